@@ -50,8 +50,10 @@ PCharacter* CreditBoardCharacter(PObject* board) {
 }
 
 void SetCreditBoardText(PCharacter* character, const char* name, const char* text) {
-  PObject* object = character != nullptr ? CreditsNode<PObject>(dynamic_cast<PDNode*>(character->GetNodeByName(name)))
-                                         : nullptr;
+  PObject* object =
+      character != nullptr
+          ? CreditsNode<PObject>(dynamic_cast<PDNode*>(character->GetNodeByName(name)))
+          : nullptr;
   PShape* shape = object != nullptr ? object->GetShape() : nullptr;
   if (shape != nullptr && shape->IsOfType(P3DText::s_typeId)) {
     static_cast<P3DText*>(shape)->SetText(text);
@@ -59,8 +61,9 @@ void SetCreditBoardText(PCharacter* character, const char* name, const char* tex
 }
 
 PPxActor* CreditBoardActor(PCharacter* character) {
-  return character != nullptr ? CreditsNode<PPxActor>(dynamic_cast<PDNode*>(character->GetNodeByName("collActor")))
-                              : nullptr;
+  return character != nullptr
+             ? CreditsNode<PPxActor>(dynamic_cast<PDNode*>(character->GetNodeByName("collActor")))
+             : nullptr;
 }
 
 bool CreditsEditorLevel() { return GameState().PlayingCementLevel(); }
@@ -80,6 +83,8 @@ PCredits::PCredits() {
   for (int i = 0; i < int(std::size(kStates)); ++i) {
     AddVerifiedState(kStates[i], i);
   }
+  // The credits start when the level's location becomes active.
+  SetActivatedStateIndex(START);
   if (!CreditsEditorLevel()) {
     if (POstrelGameState* state = GetOstrelGameState()) {
       state->SetShowHelp(0);
@@ -261,7 +266,8 @@ void PCredits::PostPhysicsUpdate(float dt) {
         return;
       }
       PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
-      if (shown == ILoadingScreen::LOAD_NONE && (physics == nullptr || physics->GetResetState() != 1)) {
+      if (shown == ILoadingScreen::LOAD_NONE &&
+          (physics == nullptr || physics->GetResetState() != 1)) {
         SetStateIndex(SHOW_CREDITBLOCK);
       }
       break;
@@ -371,8 +377,9 @@ bool PCreditBlock::Show(PCredits* credits) {
       PMatrix pose;
       MatrixIdentity(pose);
       MatrixRotationY(pose, RandomFloat(-0.1f, 0.1f));
-      pose.GetPos() = PVec3{drop.x + RandomFloat(-1.0f, 1.0f), kTopHeight - kBoardSpacing * float(i),
-                            drop.z + RandomFloat(-4.0f, 4.0f)};
+      pose.GetPos() =
+          PVec3{drop.x + RandomFloat(-1.0f, 1.0f), kTopHeight - kBoardSpacing * float(i),
+                drop.z + RandomFloat(-4.0f, 4.0f)};
       board->SetLocalMatrix(pose);
       if (actor != nullptr) {
         actor->SetSleep(0);

@@ -137,8 +137,8 @@ void PDayCycleEffect::PostInitOnce(PDNode* group) {
   }
   auto* charRef = dynamic_cast<POCharRef*>(m_effectObject.Get());
   PCharacter* character = charRef != nullptr ? charRef->GetCharacter() : nullptr;
-  m_aniPlayer = character != nullptr ? As<PAniPlayer>(character->GetChildByName("aniPlayer"))
-                                     : nullptr;
+  m_aniPlayer =
+      character != nullptr ? As<PAniPlayer>(character->GetChildByName("aniPlayer")) : nullptr;
 }
 
 void PDayCycleEffect::Start(bool first) {
@@ -288,7 +288,9 @@ PDayCycleManager::~PDayCycleManager() {
   }
 }
 
-bool PDayCycleManager::IsFrozenDay() { return DayTouchTarget() && GetSettings()->GetHighEnd() == 0; }
+bool PDayCycleManager::IsFrozenDay() {
+  return DayTouchTarget() && GetSettings()->GetHighEnd() == 0;
+}
 
 void PDayCycleManager::InitOnce(PDNode* group) {
   PStateMachine::InitOnce(group);
@@ -345,7 +347,8 @@ void PDayCycleManager::PostInitOnce(PDNode* group) {
     sun->SetFramesPerSecond(environment->GetFramesPerSecond());
   }
   if (sun != nullptr) {
-    sun->SetPause(DayEditorLevel());
+    // A day paused before it starts (the editor's noon) stays paused.
+    sun->SetPause(DayEditorLevel() || m_paused);
     sun->SetClipDuration(kDayLength);
   }
   if (environment != nullptr) {
@@ -406,7 +409,8 @@ void PDayCycleManager::SetDayTime(float seconds) {
   if (PAniPlayer* sun = m_sunPlayer.Get()) {
     sun->SetTime(seconds / kDayLength);
   }
-  if (PAniPlayer* environment = m_environmentPlayer.Get(); environment != nullptr && m_playing.GetCount() == 0) {
+  if (PAniPlayer* environment = m_environmentPlayer.Get();
+      environment != nullptr && m_playing.GetCount() == 0) {
     environment->SetTime(seconds / kDayLength);
   }
 }
@@ -446,8 +450,8 @@ void PDayCycleManager::BuildSchedule() {
 
 void PDayCycleManager::UpdateSchedule() {
   PAniPlayer* environment = m_environmentPlayer.Get();
-  const bool run = (environment == nullptr || !environment->GetPause()) &&
-                   GetSettings()->GetLowMem() == 0;
+  const bool run =
+      (environment == nullptr || !environment->GetPause()) && GetSettings()->GetLowMem() == 0;
   const float now = GetDayTime();
   if (m_lastDayTime > now) {
     if (PAniPlayer* sun = m_sunPlayer.Get()) {

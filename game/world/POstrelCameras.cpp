@@ -195,6 +195,8 @@ void PActionCamera::UpdateCameraId() {
   m_dirty = false;
 }
 
+const PBaseArray<PActionCamera>& PActionCamera::GetCameras() { return g_cameras; }
+
 void PActionCamera::UpdateAllCameraIds() {
   for (int i = 0; i < g_cameras.GetCount(); ++i) {
     g_cameras[i]->UpdateCameraId();
@@ -227,11 +229,19 @@ PRenderTarget* PActionCamera::FindRenderTargetByName(const char* name) {
 void PActionCamera::FrameMove(float dt) {
   PStateMachine::FrameMove(dt);
   PCamera* camera = m_camera.Get();
+  // A press is the key down now and not at this camera's last frame move: the controller
+  // master's own edge can pass between two input updates of one frame.
+  PControllerMaster* controllers = GetControllerMaster();
+  const bool viewDown = controllers != nullptr && controllers->IsKeyDown(kViewKey) != 0;
+  const bool backDown = controllers != nullptr && controllers->IsKeyDown(kBackKey) != 0;
+  const bool viewPressed = viewDown && !m_viewKeyDown;
+  const bool backPressed = backDown && !m_backKeyDown;
+  m_viewKeyDown = viewDown;
+  m_backKeyDown = backDown;
   if (!CameraEditorLevel() && camera != nullptr) {
-    PControllerMaster* controllers = GetControllerMaster();
-    if (controllers != nullptr && controllers->WasKeyPressed(kViewKey)) {
+    if (viewPressed) {
       camera->SetIsCurrent(1);
-    } else if (controllers != nullptr && controllers->WasKeyPressed(kBackKey)) {
+    } else if (backPressed) {
       POstrelCamera* gameplay = GetOstrelCamera();
       if (PCamera* back = gameplay != nullptr ? gameplay->GetCameraObject() : nullptr) {
         back->SetIsCurrent(1);
@@ -279,10 +289,8 @@ PNODE_DESCRIPTION(PActionCameraTarget) {
 PNODE_DEFINE(PActionCameraTarget);
 
 PNode* PActionCameraTarget::Clone(PNode* target) {
-  return PCloneFromRows<PStateMachine>(*this, target,
-                                       [](PActionCameraTarget&, PActionCameraTarget& copy) {
-                                         copy.UpdateIdText();
-                                       });
+  return PCloneFromRows<PStateMachine>(
+      *this, target, [](PActionCameraTarget&, PActionCameraTarget& copy) { copy.UpdateIdText(); });
 }
 
 void PActionCameraTarget::InitOnce(PDNode* group) {
@@ -331,15 +339,17 @@ PNODE_DESCRIPTION(PActionCameraCanvas) {
 PNODE_DEFINE(PActionCameraCanvas);
 
 PNode* PActionCameraCanvas::Clone(PNode* target) {
-  return PCloneFromRows<PStateMachine>(*this, target,
-                                       [](PActionCameraCanvas&, PActionCameraCanvas& copy) {
-                                         copy.BindRenderTarget();
-                                       });
+  return PCloneFromRows<PStateMachine>(
+      *this, target,
+      [](PActionCameraCanvas&, PActionCameraCanvas& copy) { copy.BindRenderTarget(); });
 }
 
 void PActionCameraCanvas::InitOnce(PDNode* group) {
   PStateMachine::InitOnce(group);
   m_material = OwnerMaterial(*this, "canvasMat");
+  // The ID read with the level came before the material: bound now, so a loaded screen shows
+  // its camera's picture.
+  BindRenderTarget();
 }
 
 void PActionCameraCanvas::BindRenderTarget() {

@@ -45,6 +45,8 @@ class PActionCamera : public PStateMachine {
   // A changed ID applied: other cameras with it lose it, label, name and render target follow.
   void UpdateCameraId();
   static void UpdateAllCameraIds();
+  // The level's action cameras, in the order they came up.
+  static const PBaseArray<PActionCamera>& GetCameras();
   // The CameraName of the first listed camera with the ID, or "".
   static const char* GetCameraNameById(int id);
   // The level render target named exactly so, or null.
@@ -72,6 +74,8 @@ class PActionCamera : public PStateMachine {
   PNodeHandle<PRenderTarget> m_renderTarget;
   PNodeHandle<PObject> m_locator;
   bool m_dirty = true;
+  bool m_viewKeyDown = false;
+  bool m_backKeyDown = false;
 };
 
 // What an action camera of the same CameraID looks at.
@@ -107,6 +111,7 @@ class PActionCameraCanvas : public PStateMachine {
 
  public:
   PNode* Clone(PNode* target) override;
+  // The owner's "canvasMat", shown on its camera's target at once.
   void InitOnce(PDNode* group) override;
   int GetCameraID() const { return m_cameraID; }
   void SetCameraID(int id) {

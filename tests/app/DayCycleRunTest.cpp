@@ -117,7 +117,8 @@ void Key(SDL_Keycode key, bool down) {
 PVec3 SunDirection() {
   PLevel* level = Level();
   PGroup* common = level != nullptr ? level->GetLayerByName(PDayCycleManager::kLayerName) : nullptr;
-  auto* sun = common != nullptr ? dynamic_cast<PObject*>(common->GetObjectByName("sunLight")) : nullptr;
+  auto* sun =
+      common != nullptr ? dynamic_cast<PObject*>(common->GetObjectByName("sunLight")) : nullptr;
   if (sun == nullptr) {
     return PVec3{0.0f, 0.0f, 0.0f};
   }
@@ -175,13 +176,13 @@ void AfterMissionTurn() {
       }
       break;
     case 3:
-      if (waited >= 2) {
+      if (waited >= 10) {
         Key(SDLK_2, false);
         Next();
       }
       break;
     case 4:
-      if (waited >= 3) {
+      if (waited >= 10) {
         g_run.viewAfterKey2 = CurrentView();
         PRenderTarget* screen = PActionCamera::FindRenderTargetByName("actionCamera1");
         g_run.canvasMaterials = screen != nullptr ? screen->GetMaterials().GetCount() : -1;
@@ -190,13 +191,13 @@ void AfterMissionTurn() {
       }
       break;
     case 5:
-      if (waited >= 2) {
+      if (waited >= 10) {
         Key(SDLK_1, false);
         Next();
       }
       break;
     case 6:
-      if (waited >= 3) {
+      if (waited >= 10) {
         g_run.viewAfterKey1 = CurrentView();
         RequestQuit();
         Next();
@@ -211,12 +212,12 @@ void AfterMissionTurn() {
 void AfterCreditsTurn() {
   const int waited = g_run.turn - g_run.stepTurn;
   switch (g_run.step) {
-    case 0:
-      if (Running("main") && waited > 10) {
+    case 0:  // the city the game starts in, left for the credits as a completed game leaves
+      if ((Running("main") || Running("testCity")) && waited > 10) {
         GetOstrelGameState()->SetCurrentLevelByName("credits");
         Next();
-      } else if (g_run.turn > 600) {
-        Fail("the main menu did not come up");
+      } else if (g_run.turn > 900) {
+        Fail("the game did not start a level");
       }
       break;
     case 1: {
@@ -224,16 +225,22 @@ void AfterCreditsTurn() {
       if (credits != nullptr) {
         g_run.pages = std::max(g_run.pages, credits->GetPagesShown());
         g_run.floated = g_run.floated || !PDebrisSwitch::GetDebrisGravity();
-      } else if (g_run.pages > 0 && Running("main")) {
+      } else if (g_run.pages > 0 && GetLevelLocation() != nullptr &&
+                 GetLevelLocation()->GetName() == std::string("main")) {
         g_run.backInMain = PDebrisSwitch::GetDebrisGravity();
-        RequestQuit();
         Next();
       }
-      if (waited > kTurnLimit - 200) {
+      if (waited > kTurnLimit - 300) {
         Fail("the credits did not return to main");
       }
       break;
     }
+    case 2:
+      if (waited >= 5) {
+        RequestQuit();
+        Next();
+      }
+      break;
     default:
       break;
   }
@@ -292,7 +299,8 @@ TEST(DayCycleRun, TheSunTurnsARainPlaysAndTheKeysSwitchToTheActionCamera) {
   ASSERT_EQ(g_run.failure, "");
   const PVec3 a = g_run.sunAtStart;
   const PVec3 b = g_run.sunLater;
-  const float turned = std::acos(std::max(-1.0f, std::min(1.0f, a.x * b.x + a.y * b.y + a.z * b.z)));
+  const float turned =
+      std::acos(std::max(-1.0f, std::min(1.0f, a.x * b.x + a.y * b.y + a.z * b.z)));
   std::printf("DAYCYCLE m1 day %.1f-%.1f s sun turned %.3f rad rain=%d view2=%s view1=%s\n",
               g_run.dayStart, g_run.dayLater, turned, int(g_run.rainPlayed),
               g_run.viewAfterKey2.c_str(), g_run.viewAfterKey1.c_str());

@@ -86,10 +86,9 @@ PAniController* EnvironmentControl() {
     float fog, rain;
     bool turns;
   };
-  for (const SClip& c : {SClip{"dayCycle1", 0.0f, 0.0f, true},
-                         SClip{"frozenDayCycle", 0.0f, 0.0f, false},
-                         SClip{"foggyDayCycle", 1.0f, 0.0f, true},
-                         SClip{"rainyDayCycle", 0.3f, 1.0f, true}}) {
+  for (const SClip& c :
+       {SClip{"dayCycle1", 0.0f, 0.0f, true}, SClip{"frozenDayCycle", 0.0f, 0.0f, false},
+        SClip{"foggyDayCycle", 1.0f, 0.0f, true}, SClip{"rainyDayCycle", 0.3f, 1.0f, true}}) {
     DayClip(control, c.name);
     auto* track = PAniVec3::CreateNamed("");
     for (int i = 0; i <= 4; ++i) {
@@ -118,26 +117,34 @@ constexpr const char* kActionCameraLayer = "m1_actionCameras";
 bool WriteActionCameraModels(const std::string& folder) {
   auto* camera = PActionCamera::CreateNamed("actionCamera");
   camera->SetCameraID(1);
-  bool ok = WriteRigModel(folder, kCameraRig,
-                          {{SRigPart::kLocator, "cameraGeo", PVec3{0.0f, 1.0f, 0.0f}},
-                           {SRigPart::kText, "cameraIDText", PVec3{0.0f, 1.6f, 0.0f},
-                            PVec3{0.3f, 0.3f, 0.3f}},
-                           {SRigPart::kPanel, "cameraBody", PVec3{0.0f, 1.0f, 0.0f},
-                            PVec3{0.3f, 0.2f, 0.0f}, "cameraBodyMat", {40, 40, 48}}},
-                          {camera});
+  bool ok = WriteRigModel(
+      folder, kCameraRig,
+      {{SRigPart::kLocator, "cameraGeo", PVec3{0.0f, 1.0f, 0.0f}},
+       {SRigPart::kText, "cameraIDText", PVec3{0.0f, 1.6f, 0.0f}, PVec3{0.3f, 0.3f, 0.3f}},
+       {SRigPart::kPanel,
+        "cameraBody",
+        PVec3{0.0f, 1.0f, 0.0f},
+        PVec3{0.3f, 0.2f, 0.0f},
+        "cameraBodyMat",
+        {40, 40, 48}}},
+      {camera});
   auto* target = PActionCameraTarget::CreateNamed("actionCameraTarget");
   target->SetCameraID(1);
-  ok = WriteRigModel(folder, kTargetRig,
-                     {{SRigPart::kLocator, "cameraTargetGeo", PVec3{0.0f, 0.5f, 0.0f}},
-                      {SRigPart::kText, "cameraIDText", PVec3{0.0f, 1.2f, 0.0f},
-                       PVec3{0.3f, 0.3f, 0.3f}}},
-                     {target}) &&
+  ok = WriteRigModel(
+           folder, kTargetRig,
+           {{SRigPart::kLocator, "cameraTargetGeo", PVec3{0.0f, 0.5f, 0.0f}},
+            {SRigPart::kText, "cameraIDText", PVec3{0.0f, 1.2f, 0.0f}, PVec3{0.3f, 0.3f, 0.3f}}},
+           {target}) &&
        ok;
   auto* canvas = PActionCameraCanvas::CreateNamed("actionCameraCanvas");
   canvas->SetCameraID(1);
   ok = WriteRigModel(folder, kCanvasRig,
-                     {{SRigPart::kPanel, "canvasPanel", PVec3{0.0f, 3.0f, 0.0f},
-                       PVec3{2.0f, 1.5f, 0.0f}, "canvasMat", {20, 20, 24}}},
+                     {{SRigPart::kPanel,
+                       "canvasPanel",
+                       PVec3{0.0f, 3.0f, 0.0f},
+                       PVec3{2.0f, 1.5f, 0.0f},
+                       "canvasMat",
+                       {20, 20, 24}}},
                      {canvas}) &&
        ok;
   return ok;
@@ -161,18 +168,26 @@ constexpr const char* kCreditsLayer = "credits";
 bool WriteCreditsModels(const std::string& folder) {
   bool ok = WriteRigModel(
       folder, kBoardModel,
-      {{SRigPart::kBoxActor, "collActor", PVec3{0.0f, 0.0f, 0.0f}, PVec3{2.5f, 0.4f, 0.3f},
-        "creditBoardMat", {230, 225, 210}},
+      {{SRigPart::kBoxActor,
+        "collActor",
+        PVec3{0.0f, 0.0f, 0.0f},
+        PVec3{2.5f, 0.4f, 0.3f},
+        "creditBoardMat",
+        {230, 225, 210}},
        {SRigPart::kText, "titleText", PVec3{-2.2f, 0.0f, 0.35f}, PVec3{0.25f, 0.25f, 0.25f}},
        {SRigPart::kText, "nameText1_1", PVec3{-2.2f, 0.0f, 0.36f}, PVec3{0.2f, 0.2f, 0.2f}}},
       {});
   auto* logo = PMenuCharacter::CreateNamed("creditsLogoMenu");
-  ok = WriteRigModel(folder, kLogoModel,
-                     {{SRigPart::kPanel, "logoPanel", PVec3{0.0f, 0.0f, 0.0f},
-                       PVec3{1.6f, 0.9f, 0.0f}, "creditsLogoMat", {250, 250, 250}},
-                      {SRigPart::kText, "logoText", PVec3{-1.2f, 0.0f, 0.05f},
-                       PVec3{0.3f, 0.3f, 0.3f}}},
-                     {logo}) &&
+  ok = WriteRigModel(
+           folder, kLogoModel,
+           {{SRigPart::kPanel,
+             "logoPanel",
+             PVec3{0.0f, 0.0f, 0.0f},
+             PVec3{1.6f, 0.9f, 0.0f},
+             "creditsLogoMat",
+             {250, 250, 250}},
+            {SRigPart::kText, "logoText", PVec3{-1.2f, 0.0f, 0.05f}, PVec3{0.3f, 0.3f, 0.3f}}},
+           {logo}) &&
        ok;
   return ok;
 }
@@ -213,7 +228,8 @@ bool WriteActionCameras(const std::string& dataRoot) {
   PLayer* layer = PLayer::Create(kActionCameraLayer);
   AddRigRef(layer, "actionCameraRef", kCameraRig, PVec3{park.x - 12.0f, 3.0f, park.z - 12.0f});
   AddRigRef(layer, "actionCameraTargetRef", kTargetRig, PVec3{park.x, 0.0f, park.z});
-  AddRigRef(layer, "actionCameraScreenRef", kCanvasRig, PVec3{park.x + 12.0f, 0.0f, park.z - 14.0f});
+  AddRigRef(layer, "actionCameraScreenRef", kCanvasRig,
+            PVec3{park.x + 12.0f, 0.0f, park.z - 14.0f});
   return WriteRigLayer(folder, layer) && ok;
 }
 
@@ -230,7 +246,8 @@ bool WriteCreditsLevel(const std::string& dataRoot) {
   }
   for (int i = 0; i < PCredits::kBoards; ++i) {
     const std::string name = "creditBlockRef" + std::to_string(i);
-    POCharRef* board = AddRigRef(layer, name.c_str(), kBoardModel, PVec3{0.0f, 50.0f - 4.6f * i, 0.0f});
+    POCharRef* board =
+        AddRigRef(layer, name.c_str(), kBoardModel, PVec3{0.0f, 50.0f - 4.6f * i, 0.0f});
     board->SetInitialVisibility(0);
   }
   auto* camera = AddLocator(layer, "actionCam0", PVec3{20.0f, 10.0f, 0.0f});

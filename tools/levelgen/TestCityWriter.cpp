@@ -2012,16 +2012,19 @@ RwFrame* NamedFrame(RwFrame* parent, const char* name, const PVec3& at, const ch
 }
 
 // An atomic of that shape class showing mesh on frame, its material textured by texture and
-// named materialName (texture + "Mat" when empty).
+// named materialName (texture + "Mat" when empty), as many times as the mesh has materials.
 void AddAtomic(RwFrame* frame, const char* name, const char* shapeClass, const SMesh& mesh,
-               const std::string& texture, const std::string& materialName = "") {
+               const std::string& texture, const std::string& materialName = "",
+               int materials = 1) {
   RpGeometry* geometry =
       RpGeometry::Create(mesh.VertexCount(), int32_t(mesh.triangles.size()), kMeshFlags);
   mesh.Fill(geometry);
-  RpMaterial* material =
-      TexturedMaterial(texture, materialName.empty() ? texture + "Mat" : materialName);
-  geometry->AddMaterial(material, -1);
-  RpMaterial::Release(material);
+  for (int i = 0; i < materials; ++i) {
+    RpMaterial* material =
+        TexturedMaterial(texture, materialName.empty() ? texture + "Mat" : materialName);
+    geometry->AddMaterial(material, -1);
+    RpMaterial::Release(material);
+  }
   RpAtomic* atomic = RpAtomic::Create();
   atomic->SetName(name);
   atomic->SetTypeName(shapeClass);
@@ -3953,7 +3956,8 @@ bool WriteRigModel(const std::string& folder, const char* model, const std::vect
   };
   for (const SRigPart& part : parts) {
     const std::string shape = std::string(part.name) + "Shape";
-    const std::string material = part.material[0] != '\0' ? part.material : std::string(model) + "Mat";
+    const std::string material =
+        part.material[0] != '\0' ? part.material : std::string(model) + "Mat";
     const std::string texture = std::string(model) + "_" + part.name;
     switch (part.kind) {
       case SRigPart::kLocator:
@@ -3984,8 +3988,9 @@ bool WriteRigModel(const std::string& folder, const char* model, const std::vect
               RwFrame::AddUserDataArray(frame, attribute, RpUserDataArray::kFormatInt, 1);
           RpUserDataArray::SetInt(RwFrame::GetUserDataArray(frame, index), 0, value);
         }
-        AddAtomic(frame, shape.c_str(), "PxShape", CentredBox(part.half.x, part.half.y, part.half.z),
-                  texture, material);
+        // The box takes its walls and its top in the one material.
+        AddAtomic(frame, shape.c_str(), "PxShape",
+                  CentredBox(part.half.x, part.half.y, part.half.z), texture, material, 2);
         addMaterial(material, texture, part.rgb);
         break;
       }

@@ -112,7 +112,8 @@ TEST_F(CreditsTest, TheCameraStandsBetweenTwelveAndFortyThreeFromThePage) {
   for (int i = 0; i < 2000; ++i) {
     credits->PickCameraView();
     const PVec3& d = credits->GetCameraDirection();
-    const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * credits->GetCameraDistance();
+    const float distance =
+        std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * credits->GetCameraDistance();
     nearest = std::min(nearest, distance);
     farthest = std::max(farthest, distance);
   }
