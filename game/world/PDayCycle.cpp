@@ -15,6 +15,7 @@
 #include "engine/PEngineLog.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "game/world/IDayCycleCampaign.h"
 #include "game/world/NodeAs.h"
@@ -294,7 +295,11 @@ bool PDayCycleManager::IsFrozenDay() {
 
 void PDayCycleManager::InitOnce(PDNode* group) {
   PStateMachine::InitOnce(group);
-  if (GetSettings()->GetLowMem() == 0 && m_effects.GetCount() == 0) {
+  // Where the node factory does not make the effects' classes (the level editor, whose
+  // environment stands still so that no effect would start) the list is not read.
+  const PNodeFactory::CreateFilterFn admits = GetNodeFactory()->GetCreateFilter();
+  const bool effectsMade = admits("PDayCycleEffect") && admits("PDayCycleRain");
+  if (GetSettings()->GetLowMem() == 0 && m_effects.GetCount() == 0 && effectsMade) {
     PString binary = GetDataRootPath();
     binary.Append("resources/dayFX.prb");
     PBaseArray<PNode> nodes;
