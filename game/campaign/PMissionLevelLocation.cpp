@@ -28,6 +28,7 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
 #include "game/campaign/PSocialHelper.h"
+#include "game/world/PDayCycle.h"
 #include "game/world/POstrelInventory.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "gamemodule/PMusicPlayer.h"
@@ -287,6 +288,9 @@ void PMissionLevelLocation::InitOnce(PDNode* group) {
   }
   if (PMenuCharacter* menu = GetMenu(kInGameMenu)) {
     menu->RegisterEventIdListener(eMenuEvent::eButtonPressed, this);
+  }
+  if (group != nullptr) {
+    group->AddChild(PDayCycleManager::CreateNamed("dayCycleManager"));
   }
   if (m_mission.Get() == nullptr) {
     POstrelMissionManager* manager = GetMissionManager();

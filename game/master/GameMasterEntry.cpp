@@ -1,6 +1,7 @@
 #include "game/master/GameMasterEntry.h"
 
 #include "game/campaign/BuildingCampaign.h"
+#include "game/campaign/DayCycleCampaign.h"
 #include "game/campaign/ItemCampaign.h"
 #include "game/campaign/PKWCementLevelLocation.h"
 #include "game/registry/OstrelTypes.h"
@@ -16,6 +17,7 @@ const SProviderRow kProviders[] = {
     ProviderRow<IItemCampaign, &ItemCampaignProvider>("IItemCampaign"),
     ProviderRow<ICementMissions, &OstrelCementMissionsProvider>("ICementMissions"),
     ProviderRow<IBuildingCampaign, &BuildingCampaignProvider>("IBuildingCampaign"),
+    ProviderRow<IDayCycleCampaign, &DayCycleCampaignProvider>("IDayCycleCampaign"),
 };
 
 // The item highlighter the items mark their char refs with: the HUD's highlighter is not built.

@@ -1,9 +1,75 @@
 #include "game/world/PDayCycle.h"
 
+#include <cmath>
+
+#include "anim/control/PAniController.h"
 #include "anim/play/PAniPlayer.h"
+#include "audio/PAudioMaster.h"
+#include "audio/PSoundFX.h"
+#include "audio/PVoiceInfo.h"
+#include "core/PDataPaths.h"
+#include "core/PMath.h"
+#include "core/PQuat.h"
+#include "core/PRandom.h"
+#include "engine/IGameState.h"
+#include "engine/PEngineLog.h"
+#include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PNodeFactory.h"
+#include "engine/PSettings.h"
+#include "game/world/IDayCycleCampaign.h"
+#include "game/world/NodeAs.h"
+#include "game/world/PPlaceItemsGameplay.h"
+#include "gamemodule/PLevelLocation.h"
+#include "gfx/PRessourceMaster.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "gfx/effects/PEffectServers.h"
+#include "render/device/DeviceState.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/chars/PLevelCharacters.h"
 #include "scene/level/PLevel.h"
+#include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PGroup.h"
+#include "scene/nodes/PObject.h"
+
+using gameworld::As;
+
+namespace {
+
+PDayCycleManager* g_manager = nullptr;
+
+PGroup* DayLayer(const char* name) {
+  PLevel* level = GetCurrentLevel();
+  return level != nullptr ? level->GetLayerByName(name) : nullptr;
+}
+
+PObject* DayLayerObject(const char* layer, const char* name) {
+  PGroup* group = DayLayer(layer);
+  return group != nullptr ? As<PObject>(group->GetObjectByName(name)) : nullptr;
+}
+
+PAniPlayer* DayPlayer(const char* name) {
+  PGroup* layer = DayLayer(PDayCycleManager::kLayerName);
+  PBehaviour* behaviour = layer != nullptr ? layer->GetBehaviourByName(name) : nullptr;
+  return As<PAniPlayer>(behaviour);
+}
+
+bool DayTouchTarget() {
+  const int platform = GetSettings()->GetPlatformTarget();
+  return platform == 4 || platform == 5;
+}
+
+bool DayEditorLevel() { return GameState().PlayingCementLevel(); }
+
+const char* DayDefaultClip() {
+  return PDayCycleManager::IsFrozenDay() ? "frozenDayCycle" : "dayCycle1";
+}
+
+}  // namespace
+
+// --- PDayCycleEffect ---
 
 PNODE_DESCRIPTION(PDayCycleEffect) {
   using T = PDayCycleEffect;
@@ -24,9 +90,168 @@ PNODE_DESCRIPTION(PDayCycleEffect) {
 };
 PNODE_DEFINE(PDayCycleEffect);
 
-PNode* PDayCycleEffect::Clone(PNode* target) {
-  return PCloneFromRows<PStateMachine>(*this, target);
+PDayCycleEffect::PDayCycleEffect() {
+  AddVerifiedState("PDayCycleEffect::NOT_PLAYING", NOT_PLAYING);
+  AddVerifiedState("PDayCycleEffect::PLAYING", PLAYING);
+  AddVerifiedState("PDayCycleEffect::FADE_OUT", FADE_OUT);
+  SetActivatedStateIndex(PLAYING);
+  SetDeactivatedStateIndex(NOT_PLAYING);
 }
+
+PNode* PDayCycleEffect::Clone(PNode* target) {
+  return PCloneFromRows<PStateMachine>(*this, target, [](PDayCycleEffect&, PDayCycleEffect& copy) {
+    copy.m_charRefName = "";
+    copy.m_loopedSFXName = "";
+  });
+}
+
+void PDayCycleEffect::PreInitOnce(PDNode* group) {
+  PStateMachine::PreInitOnce(group);
+  if (m_charRefName.IsEmpty()) {
+    return;
+  }
+  PObject* object = DayLayerObject(PDayCycleManager::kLayerName, m_charRefName.c_str());
+  m_effectObject = object;
+  if (POCharRef* charRef = object != nullptr ? object->AsCharRef() : nullptr) {
+    charRef->SetInitialVisibility(0);
+  }
+  if (object != nullptr) {
+    object->SetVisible(0);
+  }
+}
+
+void PDayCycleEffect::PostInitOnce(PDNode* group) {
+  PStateMachine::PostInitOnce(group);
+  if (!m_loopedSFXName.IsEmpty()) {
+    PAudioMaster* audio = GetAudioMaster();
+    m_voiceInfo = audio != nullptr ? audio->GetVoiceInfo(m_loopedSFXName.c_str()) : nullptr;
+    if (m_voiceInfo == nullptr) {
+      PENGINE_ERROR("day-cycle effect '%s': no sound '%s'; it plays silently", GetName(),
+                    m_loopedSFXName.c_str());
+    }
+  }
+  if (GetState() == nullptr) {
+    SetActive(false);
+    if (GetState() == nullptr) {
+      SetStateIndex(NOT_PLAYING);
+    }
+  }
+  auto* charRef = dynamic_cast<POCharRef*>(m_effectObject.Get());
+  PCharacter* character = charRef != nullptr ? charRef->GetCharacter() : nullptr;
+  m_aniPlayer =
+      character != nullptr ? As<PAniPlayer>(character->GetChildByName("aniPlayer")) : nullptr;
+}
+
+void PDayCycleEffect::Start(bool first) {
+  m_drivesEnvironment = first;
+  SetActive(true);
+  SetStateIndex(PLAYING);
+  if (first) {
+    ApplyEnvironmentClip();
+  }
+}
+
+void PDayCycleEffect::ReleaseEnvironment() {
+  m_drivesEnvironment = false;
+  PAniPlayer* player = m_aniPlayer.Get();
+  if (player != nullptr && player->GetPlay()) {
+    player->SetLoop(false);
+  }
+}
+
+void PDayCycleEffect::ApplyEnvironmentClip() {
+  if (PAniPlayer* environment = DayPlayer("envAniPlayer")) {
+    if (PAniController* control = dynamic_cast<PAniController*>(environment->GetAniControl())) {
+      control->SetBlendSpeedInSeconds(4.0f);
+    }
+    environment->PlayLoopNoRewind(m_dayCycleClip.c_str());
+  }
+  m_drivesEnvironment = true;
+}
+
+bool PDayCycleEffect::IsFinished() {
+  PAniPlayer* player = m_aniPlayer.Get();
+  return player == nullptr || !player->GetPlay();
+}
+
+void PDayCycleEffect::StopSound() {
+  if (m_sound != nullptr) {
+    m_sound->SetPlay(0);
+    m_sound = nullptr;
+  }
+}
+
+void PDayCycleEffect::OnStateChanged() {
+  PStateMachine::OnStateChanged();
+  PObject* object = m_effectObject.Get();
+  PAniPlayer* player = m_aniPlayer.Get();
+  switch (GetStateIndex()) {
+    case PLAYING:
+      if (object != nullptr) {
+        object->SetVisible(1);
+      }
+      if (player != nullptr) {
+        player->SetLoop(true);
+        player->SetPlay(true);
+      }
+      if (m_voiceInfo != nullptr && m_sound == nullptr) {
+        m_sound = m_voiceInfo->GetFreeSoundFX(1);
+        if (m_sound != nullptr) {
+          m_sound->SetLoop(1);
+          m_sound->SetPlay(1);
+          m_sound->SetVolume(0.0f);
+        }
+      }
+      break;
+    case NOT_PLAYING:
+      if (object != nullptr) {
+        object->SetVisible(0);
+      }
+      StopSound();
+      break;
+    case FADE_OUT:
+      if (player != nullptr) {
+        player->SetLoop(false);
+      }
+      if (m_sound == nullptr && player == nullptr) {
+        SetActive(false);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void PDayCycleEffect::FrameMove(float dt) {
+  PStateMachine::FrameMove(dt);
+  if (!GetActive()) {
+    return;
+  }
+  const int state = GetStateIndex();
+  if (m_sound != nullptr && m_sound->IsPlaying()) {
+    float volume = m_sound->GetVolume();
+    if (state == PLAYING) {
+      m_sound->SetVolume(volume + dt < 1.0f ? volume + dt : 1.0f);
+      return;
+    }
+    if (state != FADE_OUT) {
+      return;
+    }
+    volume = volume - dt > 0.0f ? volume - dt : 0.0f;
+    m_sound->SetVolume(volume);
+    if (volume > 0.0f) {
+      return;
+    }
+  } else if (state != FADE_OUT) {
+    return;
+  }
+  // Faded out, or the sound has stopped (or there is none): the clip's end ends the effect.
+  if (IsFinished()) {
+    SetActive(false);
+  }
+}
+
+// --- PDayCycleManager ---
 
 PNODE_DESCRIPTION(PDayCycleManager) {
   using T = PDayCycleManager;
@@ -42,33 +267,141 @@ PNODE_DESCRIPTION(PDayCycleManager) {
 };
 PNODE_DEFINE(PDayCycleManager);
 
+PDayCycleManager* GetDayCycleManager() { return g_manager; }
+
+PDayCycleManager::PDayCycleManager() { g_manager = this; }
+
 PNode* PDayCycleManager::Clone(PNode* target) {
   return PCloneFromRows<PStateMachine>(*this, target);
 }
 
 PDayCycleManager::~PDayCycleManager() {
-  for (PDayCycleEffect* effect : m_effects) {
-    delete effect;
+  if (PDNode* location = m_location.Get()) {
+    location->DeregisterEventIdListener(eStateMachineEvent::eStateChanged, this);
+  }
+  if (!m_effectsAdopted) {
+    for (PDayCycleEffect* effect : m_effects) {
+      delete effect;
+    }
+  }
+  if (g_manager == this) {
+    g_manager = nullptr;
   }
 }
 
-namespace {
-
-PAniPlayer* DayPlayer(PGroup* layer, const char* name) {
-  PBehaviour* behaviour = layer != nullptr ? layer->GetBehaviourByName(name) : nullptr;
-  return behaviour != nullptr && behaviour->IsOfType(PAniPlayer::s_typeId)
-             ? static_cast<PAniPlayer*>(behaviour)
-             : nullptr;
+bool PDayCycleManager::IsFrozenDay() {
+  return DayTouchTarget() && GetSettings()->GetHighEnd() == 0;
 }
-
-}  // namespace
 
 void PDayCycleManager::InitOnce(PDNode* group) {
   PStateMachine::InitOnce(group);
-  PLevel* level = GetCurrentLevel();
-  PGroup* common = level != nullptr ? level->GetLayerByName("commonLayer") : nullptr;
-  m_environmentPlayer = DayPlayer(common, "envAniPlayer");
-  m_sunPlayer = DayPlayer(common, "movingSunAniPlayer");
+  // Where the node factory does not make the effects' classes (the level editor, whose
+  // environment stands still so that no effect would start) the list is not read.
+  const PNodeFactory::CreateFilterFn admits = GetNodeFactory()->GetCreateFilter();
+  const bool effectsMade = admits("PDayCycleEffect") && admits("PDayCycleRain");
+  if (GetSettings()->GetLowMem() == 0 && m_effects.GetCount() == 0 && effectsMade) {
+    PString binary = GetDataRootPath();
+    binary.Append("resources/dayFX.prb");
+    PBaseArray<PNode> nodes;
+    GetRessourceMaster()->LoadConfig(binary.c_str(), "../media/config/dayFX.xml", nodes, 0);
+    for (PNode* node : nodes) {
+      if (node != nullptr && node->IsOfType(PDayCycleEffect::s_typeId)) {
+        m_effects.Add(static_cast<PDayCycleEffect*>(node));
+      } else if (node != nullptr) {
+        PENGINE_ERROR("configuration list 'dayFX': %s '%s' is no day-cycle effect; refused",
+                      node->GetTypeName(), node->GetName());
+        delete node;
+      }
+    }
+  }
+  if (group != nullptr) {
+    for (PDayCycleEffect* effect : m_effects) {
+      group->AddChild(effect);
+      // Added after the group's first pass: the effect runs its own.
+      effect->PreInitOnce(group);
+    }
+    m_effectsAdopted = true;
+  }
+  m_environmentPlayer = DayPlayer("envAniPlayer");
+  m_sunPlayer = DayPlayer("movingSunAniPlayer");
+  m_sunLight = DayLayerObject(kLayerName, "sunLight");
+  m_shadowLight = DayLayerObject(kLayerName, "shadowLight");
+  m_lightTransform = DayLayerObject(kLayerName, "lightTransform");
+  if (PObject* light = m_sunLight.Get()) {
+    m_sunLightMatrix = light->GetWorldMatrix();
+  }
+  if (PObject* light = m_shadowLight.Get()) {
+    m_shadowLightMatrix = light->GetWorldMatrix();
+  }
+  if (PLevelLocation* location = GetLevelLocation()) {
+    location->RegisterEventIdListener(eStateMachineEvent::eStateChanged, this);
+    m_location = location;
+  }
+}
+
+void PDayCycleManager::PostInitOnce(PDNode* group) {
+  PStateMachine::PostInitOnce(group);
+  PAniPlayer* sun = m_sunPlayer.Get();
+  PAniPlayer* environment = m_environmentPlayer.Get();
+  const bool frozen = IsFrozenDay();
+  if (sun != nullptr) {
+    sun->SetClipByName(frozen ? "frozenDayCycle2" : "dayCycle");
+  }
+  SetDayTime(DayCycleCampaign().GetStoredDayTime());
+  if (sun != nullptr && environment != nullptr) {
+    sun->SetFramesPerSecond(environment->GetFramesPerSecond());
+  }
+  if (sun != nullptr) {
+    // A day paused before it starts (the editor's noon) stays paused.
+    sun->SetPause(DayEditorLevel() || m_paused);
+    sun->SetClipDuration(kDayLength);
+  }
+  if (environment != nullptr) {
+    environment->SetClipDuration(kDayLength);
+    environment->PlayLoopNoRewind(DayDefaultClip());
+  }
+  StartPlayers();
+  m_lastDayTime = GetDayTime();
+  BuildSchedule();
+  SetActive(true);
+}
+
+void PDayCycleManager::StartPlayers() {
+  PAniPlayer* sun = m_sunPlayer.Get();
+  PAniPlayer* environment = m_environmentPlayer.Get();
+  if (environment != nullptr) {
+    environment->SetPause(DayEditorLevel() || m_paused);
+    environment->SetLoop(true);
+    environment->SetPlay(true);
+  }
+  if (sun != nullptr) {
+    sun->SetLoop(true);
+    sun->SetPlay(true);
+  }
+}
+
+int PDayCycleManager::OnEvent(int groupId, int eventId, PDNode* sender,
+                              PEventParameter* parameter) {
+  if (eventId == eStateMachineEvent::eStateChanged && sender != nullptr &&
+      sender == GetLevelLocation() && static_cast<PLevelLocation*>(sender)->GetStateIndex() == 1) {
+    StartPlayers();
+  }
+  return PStateMachine::OnEvent(groupId, eventId, sender, parameter);
+}
+
+void PDayCycleManager::FinalCleanup() {
+  PStateMachine::FinalCleanup();
+  DayCycleCampaign().StoreDayTime(GetDayTime());
+  if (PDNode* location = m_location.Get()) {
+    location->DeregisterEventIdListener(eStateMachineEvent::eStateChanged, this);
+  }
+  m_location = nullptr;
+}
+
+void PDayCycleManager::FrameMove(float dt) {
+  PStateMachine::FrameMove(dt);
+  UpdateSchedule();
+  UpdateLights();
 }
 
 float PDayCycleManager::GetDayTime() const {
@@ -78,10 +411,12 @@ float PDayCycleManager::GetDayTime() const {
 
 void PDayCycleManager::SetDayTime(float seconds) {
   m_dayTime = seconds;
-  for (PAniPlayer* player : {m_sunPlayer.Get(), m_environmentPlayer.Get()}) {
-    if (player != nullptr) {
-      player->SetTime(seconds / kDayLength);
-    }
+  if (PAniPlayer* sun = m_sunPlayer.Get()) {
+    sun->SetTime(seconds / kDayLength);
+  }
+  if (PAniPlayer* environment = m_environmentPlayer.Get();
+      environment != nullptr && m_playing.GetCount() == 0) {
+    environment->SetTime(seconds / kDayLength);
   }
 }
 
@@ -94,7 +429,236 @@ void PDayCycleManager::SetDayPaused(bool paused) {
   }
 }
 
+void PDayCycleManager::BuildSchedule() {
+  m_schedule.clear();
+  // The effects start the day anew: none plays, and the environment has its day clip back.
+  const bool wasDriven = m_playing.GetCount() > 0;
+  m_playing.Clear();
+  if (wasDriven) {
+    RestoreEnvironment();
+  }
+  for (PDayCycleEffect* effect : m_effects) {
+    effect->SetStateIndex(PDayCycleEffect::NOT_PLAYING);
+    const int n = RandomInt(effect->GetMinTimesPerDay(), effect->GetMaxTimesPerDay() + 1);
+    if (n <= 0) {
+      continue;
+    }
+    const float slot = kWindow / float(n);
+    for (int j = 0; j < n; ++j) {
+      const float duration = RandomFloat(effect->GetMinDuration(), effect->GetMaxDuration());
+      const float slotStart = kFirstSecond + float(j) * slot;
+      const float start = RandomFloat(slotStart, slotStart + slot - duration);
+      m_schedule.push_back(SDayCycleSchedule{start, start + duration, effect});
+    }
+  }
+}
+
+void PDayCycleManager::UpdateSchedule() {
+  PAniPlayer* environment = m_environmentPlayer.Get();
+  const bool run =
+      (environment == nullptr || !environment->GetPause()) && GetSettings()->GetLowMem() == 0;
+  const float now = GetDayTime();
+  if (m_lastDayTime > now) {
+    if (PAniPlayer* sun = m_sunPlayer.Get()) {
+      sun->SetTime(0.0f);
+    }
+    if (environment != nullptr && m_playing.GetCount() == 0) {
+      environment->SetTime(0.0f);
+    }
+    BuildSchedule();
+    m_lastDayTime = now;
+    return;
+  }
+  if (run) {
+    const float last = m_lastDayTime;
+    for (std::size_t i = 0; i < m_schedule.size(); ++i) {
+      const SDayCycleSchedule record = m_schedule[i];
+      if (last < record.start && record.start <= now) {
+        StartEffect(record.effect);
+      } else if (last < record.end && record.end <= now) {
+        StopEffect(record.effect);
+      }
+    }
+  }
+  m_lastDayTime = now;
+}
+
+void PDayCycleManager::UpdateLights() {
+  PObject* transform = m_lightTransform.Get();
+  if (transform == nullptr) {
+    return;
+  }
+  const PMatrix& world = transform->GetWorldMatrix();
+  PMatrix local;
+  if (PObject* light = m_shadowLight.Get()) {
+    light->SetLocalMatrix(MatrixMultiply4x4(world, m_shadowLightMatrix, local));
+  }
+  if (PObject* light = m_sunLight.Get()) {
+    light->SetLocalMatrix(MatrixMultiply4x4(world, m_sunLightMatrix, local));
+  }
+}
+
+void PDayCycleManager::StartEffect(PDayCycleEffect* effect) {
+  if (effect == nullptr) {
+    return;
+  }
+  if (effect->GetDayCycleClip().IsEmpty()) {
+    effect->Start(false);
+    return;
+  }
+  const bool first = m_playing.GetCount() == 0;
+  m_playing.Add(effect);
+  effect->Start(first);
+}
+
+void PDayCycleManager::StopEffect(PDayCycleEffect* effect) {
+  if (effect == nullptr) {
+    return;
+  }
+  const int index = m_playing.IndexOf(effect);
+  if (index >= 0) {
+    m_playing.RemoveAt(index);
+  }
+  effect->FadeOut();
+  if (index != 0) {
+    return;
+  }
+  if (m_playing.GetCount() > 0) {
+    effect->ReleaseEnvironment();
+    m_playing[0]->ApplyEnvironmentClip();
+  } else {
+    RestoreEnvironment();
+  }
+}
+
+void PDayCycleManager::RestoreEnvironment() {
+  PAniPlayer* environment = m_environmentPlayer.Get();
+  if (environment == nullptr) {
+    return;
+  }
+  environment->PlayLoopNoRewind(DayDefaultClip());
+  if (PAniPlayer* sun = m_sunPlayer.Get()) {
+    environment->SetTime(sun->GetTime());
+  }
+}
+
+// --- PDayCycleRain ---
+
 PNODE_PLAIN_DEFINE(PDayCycleRain, PDayCycleEffect, "DayCycleRain");
+
+PMtargetValue& PDayCycleRain::GetIntensity() {
+  static PMtargetValue intensity = [] {
+    PMtargetValue value;
+    value.SetRate(kIntensityRate);
+    value.SetValue(0.0f, 1);
+    return value;
+  }();
+  return intensity;
+}
+
+void PDayCycleRain::PreInitOnce(PDNode* group) {
+  PDayCycleEffect::PreInitOnce(group);
+  if (DayEditorLevel()) {
+    return;
+  }
+  PObject* object = DayLayerObject("commonMissionLayer", "rainyBackgroundCamera");
+  if (auto* camera = object != nullptr ? dynamic_cast<PCamera*>(object->GetShape()) : nullptr) {
+    m_rainyColour = camera->GetBackgroundColor();
+  }
+}
+
+void PDayCycleRain::PostInitOnce(PDNode* group) {
+  PDayCycleEffect::PostInitOnce(group);
+  PLevelCharacters* characters = GetCurrentLevelCharacters();
+  PCharacter* sky = characters != nullptr ? characters->GetCharacterByName("skyCube") : nullptr;
+  m_skyRing = sky != nullptr ? As<PObject>(sky->GetObjectByName("mirrorSkyRing1")) : nullptr;
+  if (PObject* ring = m_skyRing.Get()) {
+    ring->SetVisible(0);
+  }
+}
+
+void PDayCycleRain::OnStateChanged() {
+  PDayCycleEffect::OnStateChanged();
+  GetIntensity().SetTarget(GetStateIndex() == PLAYING ? 1.0f : 0.0f);
+}
+
+void PDayCycleRain::OnDeactivate() {
+  PDayCycleEffect::OnDeactivate();
+  g_DeviceState.mirrors = DayTouchTarget() ? 0 : 1;
+}
+
+bool PDayCycleRain::IsFinished() {
+  const PMtargetValue& intensity = GetIntensity();
+  return std::fabs(intensity.GetValue() - intensity.GetTarget()) <= 0.01f &&
+         PDayCycleEffect::IsFinished();
+}
+
+bool PDayCycleRain::DrivesRain() const {
+  if (GetDrivesEnvironment()) {
+    return true;
+  }
+  PDayCycleManager* manager = GetDayCycleManager();
+  if (manager == nullptr) {
+    return true;
+  }
+  const PBaseArray<PDayCycleEffect>& playing = manager->GetPlayingEffects();
+  if (playing.GetCount() == 0) {
+    return false;
+  }
+  for (PDayCycleEffect* effect : playing) {
+    if (effect == this) {
+      return true;
+    }
+    if (effect->IsRainType()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void PDayCycleRain::FrameMove(float dt) {
+  PDayCycleEffect::FrameMove(dt);
+  if (GetStateIndex() == PLAYING) {
+    PObject* object = m_effectObject.Get();
+    if (PAniPlayer* player = m_aniPlayer.Get()) {
+      player->SetLoop(true);
+      player->SetPlay(true);
+    }
+    PCameraMaster* cameras = GetCameraMaster();
+    PCamera* camera = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+    PObject* eyeObject = camera != nullptr ? camera->GetOwnerObject() : nullptr;
+    if (object != nullptr && eyeObject != nullptr) {
+      object->SetVisible(1);
+      const PVec3 eye = eyeObject->GetWorldPositionValue();
+      PVec3 lookAt{};
+      camera->GetLookAtPoint(lookAt);
+      PVec3 toward{lookAt.x - eye.x, lookAt.y - eye.y, lookAt.z - eye.z};
+      const float length =
+          std::sqrt(toward.x * toward.x + toward.y * toward.y + toward.z * toward.z);
+      if (length > 0.0f) {
+        toward = PVec3{toward.x / length, toward.y / length, toward.z / length};
+      }
+      object->SetPosition(
+          PVec3{eye.x + 2.5f * toward.x, eye.y + 2.5f * toward.y + 1.0f, eye.z + 2.5f * toward.z});
+    }
+  }
+  if (!DrivesRain()) {
+    return;
+  }
+  PMtargetValue& intensity = GetIntensity();
+  intensity.Update(dt);
+  const bool wet = GetActive() && intensity.GetValue() > 0.0f;
+  if (!DayTouchTarget()) {
+    g_DeviceState.mirrors = wet && GetSettings()->GetPlatformTarget() != 2 ? 2 : 1;
+    return;
+  }
+  g_DeviceState.mirrors = 0;
+  if (PObject* ring = m_skyRing.Get()) {
+    ring->SetVisible(wet ? 1 : 0);
+  }
+}
+
+// --- PDayCycleLightning ---
 
 PNODE_DESCRIPTION(PDayCycleLightning) {
   using T = PDayCycleLightning;
@@ -115,6 +679,66 @@ PNODE_DEFINE(PDayCycleLightning);
 
 PNode* PDayCycleLightning::Clone(PNode* target) {
   return PCloneFromRows<PDayCycleRain>(*this, target);
+}
+
+void PDayCycleLightning::PostInitOnce(PDNode* group) {
+  PDayCycleRain::PostInitOnce(group);
+  PGroup* layer = DayLayer("commonFXLayer");
+  m_lightServer = layer != nullptr ? layer->GetObjectByName(kLightServerName) : nullptr;
+  if (m_thunderSFX.GetCount() > 0) {
+    PAudioMaster* audio = GetAudioMaster();
+    m_thunder = audio != nullptr ? audio->GetVoiceInfo(m_thunderSFX[0].c_str()) : nullptr;
+    if (m_thunder != nullptr) {
+      m_thunder->CreateSoundFXs();
+    } else {
+      PENGINE_ERROR("lightning '%s': no thunder '%s'; it flashes silently", GetName(),
+                    m_thunderSFX[0].c_str());
+    }
+  }
+}
+
+void PDayCycleLightning::OnStateChanged() {
+  PDayCycleRain::OnStateChanged();
+  if (GetActive()) {
+    Flash();
+  }
+}
+
+void PDayCycleLightning::FrameMove(float dt) {
+  PDayCycleRain::FrameMove(dt);
+  if (GetStateIndex() != PLAYING) {
+    return;
+  }
+  m_timeToFlash -= dt;
+  if (m_timeToFlash <= 0.0f) {
+    Flash();
+  }
+}
+
+void PDayCycleLightning::Flash() {
+  PVec3 at{0.0f, 0.0f, 0.0f};
+  if (auto* action = dynamic_cast<PPlaceItemsAction*>(GetPlaceItemsGameplay())) {
+    const PBoundingBox& box = action->GetWalkableRectangle();
+    at = PVec3{RandomFloat(box.GetMin().x, box.GetMax().x), 0.0f,
+               RandomFloat(box.GetMin().z, box.GetMax().z)};
+  }
+  at.y = RandomFloat(23.0f, 33.0f);
+  m_lastFlash = at;
+  ++m_flashes;
+  if (!DayTouchTarget()) {
+    if (auto* server = dynamic_cast<PSpecialFXCharServer*>(m_lightServer.Get())) {
+      server->PlayEffectVecQuat(at, PQuat{0.0f, 0.0f, 0.0f, 1.0f});
+    }
+  }
+  if (m_thunder != nullptr) {
+    if (PSoundFX* thunder = m_thunder->GetFreeSoundFX(0)) {
+      thunder->SetPosition(at);
+      if (!thunder->IsPlaying()) {
+        thunder->SetPlay(1);
+      }
+    }
+  }
+  m_timeToFlash = RandomFloat(m_minDurationBetween, m_maxDurationBetween);
 }
 
 PNODE_PLAIN_DEFINE(PDayCycleFog, PDayCycleEffect, "DayCycleFog");

@@ -1,22 +1,85 @@
 #pragma once
+#include "anim/play/PAniPlayer.h"
+#include "scene/nodes/PObject.h"
+#include <vector>
+
 #include "core/PBaseArray.h"
+#include "core/PMatrix.h"
 #include "core/PString.h"
 #include "core/PStringArray.h"
-#include "engine/PStateMachine.h"
+#include "core/PVector.h"
 #include "engine/PNodeHandle.h"
 #include "engine/PNodePlain.h"
+#include "engine/PStateMachine.h"
+#include "render/paths/PMtargetValue.h"
 
 // The day cycle of a mission level and its weather and mood effects.
 
-// One effect of the day cycle: how often and how long it plays, its clip, object and sound.
+class PGroup;
+class PSoundFX;
+class PSpecialFXCharServer;
+class PVoiceInfo;
+
+// One effect of the day cycle: how often and how long it plays, the environment clip it
+// drives, an object of "commonLayer" it shows and a looped sound that fades in and out.
 class PDayCycleEffect : public PStateMachine {
   PNODE_CLASS(PDayCycleEffect, PStateMachine)
 
  public:
+  enum { NOT_PLAYING = 0, PLAYING = 1, FADE_OUT = 2 };
+
+  PDayCycleEffect();
+  // The clip, counts and durations; the object and the sound are not copied.
   PNode* Clone(PNode* target) override;
+  // The effect object is taken and hidden.
+  void PreInitOnce(PDNode* group) override;
+  // The voice info and the object's animation player; NOT_PLAYING unless a state is set.
+  void PostInitOnce(PDNode* group) override;
+  // The sound's fade in PLAYING and out in FADE_OUT, ending in NOT_PLAYING.
+  void FrameMove(float dt) override;
+  void OnStateChanged() override;
+
+  // The environment player blends into DayCycleClip over 4 s, looping.
+  virtual void ApplyEnvironmentClip();
+  // True unless the object's animation player plays.
+  virtual bool IsFinished();
+  // Rain and lightning share the rain state.
+  virtual bool IsRainType() const { return false; }
+
+  // Called by the day cycle manager.
+  void Start(bool first);
+  void FadeOut() { SetStateIndex(FADE_OUT); }
+  void ReleaseEnvironment();
+
+  const PString& GetDayCycleClip() const { return m_dayCycleClip; }
+  int GetMinTimesPerDay() const { return m_minTimesPerDay; }
+  int GetMaxTimesPerDay() const { return m_maxTimesPerDay; }
+  float GetMinDuration() const { return m_minDuration; }
+  float GetMaxDuration() const { return m_maxDuration; }
+  void SetTimesPerDay(int minimum, int maximum) {
+    m_minTimesPerDay = minimum;
+    m_maxTimesPerDay = maximum;
+  }
+  void SetDurations(float minimum, float maximum) {
+    m_minDuration = minimum;
+    m_maxDuration = maximum;
+  }
+  void SetDayCycleClip(const char* clip) { m_dayCycleClip = clip; }
+  void SetCharRefName(const char* name) { m_charRefName = name; }
+  void SetLoopedSFXName(const char* name) { m_loopedSFXName = name; }
+  bool GetDrivesEnvironment() const { return m_drivesEnvironment; }
+  PObject* GetEffectObject() const { return m_effectObject.Get(); }
+  PSoundFX* GetSoundFX() const { return m_sound; }
+  PAniPlayer* GetEffectPlayer() const { return m_aniPlayer.Get(); }
+
+ protected:
+  PNodeHandle<PObject> m_effectObject;
+  PNodeHandle<PAniPlayer> m_aniPlayer;
 
  private:
   friend struct PNodeDescriptionOf<PDayCycleEffect>;
+  void StopSound();
+
   PString m_dayCycleClip;
   int m_minTimesPerDay = 1;
   int m_maxTimesPerDay = 1;
@@ -24,56 +87,161 @@ class PDayCycleEffect : public PStateMachine {
   float m_maxDuration = 25.0f;
   PString m_charRefName;
   PString m_loopedSFXName;
+  PVoiceInfo* m_voiceInfo = nullptr;
+  PSoundFX* m_sound = nullptr;
+  bool m_drivesEnvironment = false;
 };
 
-class PAniPlayer;
+// One occurrence of an effect in the day: from start to end, in seconds of the day.
+struct SDayCycleSchedule {
+  float start;
+  float end;
+  PDayCycleEffect* effect;
+};
 
 // Runs the time of day and schedules its effects. The day lasts kDayLength seconds on the
-// players "envAniPlayer" and "movingSunAniPlayer" of the layer "commonLayer".
+// players "envAniPlayer" and "movingSunAniPlayer" of the layer "commonLayer"; the sun and
+// shadow lights follow "lightTransform". One live manager (GetDayCycleManager).
 class PDayCycleManager : public PStateMachine {
   PNODE_CLASS(PDayCycleManager, PStateMachine)
 
  public:
   static constexpr float kDayLength = 300.0f;
+  static constexpr const char* kLayerName = "commonLayer";
+  // The window of the day the effects play in.
+  static constexpr float kFirstSecond = 5.0f;
+  static constexpr float kWindow = 290.0f;
 
-  PNode* Clone(PNode* target) override;
+  PDayCycleManager();
   ~PDayCycleManager() override;
-
-  // The base's; the day's players of the current level's "commonLayer" are bound.
+  PNode* Clone(PNode* target) override;
+  // The effects ("dayFX", unless memory is low) join the group; the layer's players and lights.
   void InitOnce(PDNode* group) override;
+  // The day starts at the stored time; the players play; the first schedule.
+  void PostInitOnce(PDNode* group) override;
+  // The day time goes to the campaign for the next level.
+  void FinalCleanup() override;
+  void FrameMove(float dt) override;
+  // The level location's BRIEFING restarts the players.
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
 
   // The day time in seconds: the sun player's time of the day, else the time last set.
   float GetDayTime() const;
-  // The sun and environment players at seconds of the day.
+  // The sun player (and the environment player while no effect plays) at seconds of the day.
   void SetDayTime(float seconds);
   // Both players paused or going on.
   void SetDayPaused(bool paused);
   bool GetDayPaused() const { return m_paused; }
 
+  void BuildSchedule();
+  void UpdateSchedule();
+  void UpdateLights();
+  void StartEffect(PDayCycleEffect* effect);
+  void StopEffect(PDayCycleEffect* effect);
+  // Both players play, looping; the environment player paused in a played editor level.
+  void StartPlayers();
+
+  // A frozen day: a touch target without a high-end device.
+  static bool IsFrozenDay();
+
+  // Appends an effect that the manager owns until it joins a group.
+  void AddEffect(PDayCycleEffect* effect) { m_effects.Add(effect); }
+  const PBaseArray<PDayCycleEffect>& GetEffects() const { return m_effects; }
+  const std::vector<SDayCycleSchedule>& GetSchedule() const { return m_schedule; }
+  const PBaseArray<PDayCycleEffect>& GetPlayingEffects() const { return m_playing; }
+  PAniPlayer* GetEnvironmentPlayer() const { return m_environmentPlayer.Get(); }
+  PAniPlayer* GetSunPlayer() const { return m_sunPlayer.Get(); }
+
  private:
   friend struct PNodeDescriptionOf<PDayCycleManager>;
+  // The environment player back on its default clip at the sun's time.
+  void RestoreEnvironment();
+
   PBaseArray<PDayCycleEffect> m_effects;
+  // The effects were given to the owning group, which deletes them.
+  bool m_effectsAdopted = false;
   PNodeHandle<PAniPlayer> m_environmentPlayer;
   PNodeHandle<PAniPlayer> m_sunPlayer;
+  PNodeHandle<PObject> m_sunLight;
+  PNodeHandle<PObject> m_shadowLight;
+  PNodeHandle<PObject> m_lightTransform;
+  PMatrix m_sunLightMatrix;
+  PMatrix m_shadowLightMatrix;
+  PNodeHandle<PDNode> m_location;
+  std::vector<SDayCycleSchedule> m_schedule;
+  PBaseArray<PDayCycleEffect> m_playing;
+  float m_lastDayTime = 0.0f;
   float m_dayTime = 0.0f;
   bool m_paused = false;
 };
 
-// Rain.
-PNODE_PLAIN_CLASS(PDayCycleRain, PDayCycleEffect, PDayCycleEffect);
+// The live day cycle manager, or null.
+PDayCycleManager* GetDayCycleManager();
 
-// Lightning flashes with thunder.
+// Rain: the shared rain intensity (0..1 at 0.25 per second) drives the reflections of the
+// materials and the background colour; its object stays just in front of the camera.
+class PDayCycleRain : public PDayCycleEffect {
+  PNODE_CLASS(PDayCycleRain, PDayCycleEffect)
+
+ public:
+  static constexpr float kIntensityRate = 0.25f;
+
+  PNode* Clone(PNode* target) override;
+  // The rainy background colour of "rainyBackgroundCamera" (not in a played editor level).
+  void PreInitOnce(PDNode* group) override;
+  // The sky ring "mirrorSkyRing1" of "skyCube" hidden.
+  void PostInitOnce(PDNode* group) override;
+  void FrameMove(float dt) override;
+  void OnDeactivate() override;
+  void OnStateChanged() override;
+  bool IsFinished() override;
+  bool IsRainType() const override { return true; }
+
+  // The intensity all rains share.
+  static PMtargetValue& GetIntensity();
+  const PVec4& GetRainyColour() const { return m_rainyColour; }
+
+ private:
+  // Whether this rain moves the shared state this frame.
+  bool DrivesRain() const;
+
+  PVec4 m_rainyColour{0.0f, 0.0f, 0.0f, 1.0f};
+  PNodeHandle<PObject> m_skyRing;
+};
+
+// A rain that throws lightning flashes with thunder at random pauses while it plays.
 class PDayCycleLightning : public PDayCycleRain {
   PNODE_CLASS(PDayCycleLightning, PDayCycleRain)
 
  public:
+  static constexpr const char* kLightServerName = "lightFX|specialFXCharServer";
+
   PNode* Clone(PNode* target) override;
+  void PostInitOnce(PDNode* group) override;
+  void FrameMove(float dt) override;
+  void OnStateChanged() override;
+
+  // A flash at a random point above the walkable area, with thunder; the next one is drawn.
+  void Flash();
+  int GetFlashCount() const { return m_flashes; }
+  float GetTimeToFlash() const { return m_timeToFlash; }
+  const PVec3& GetLastFlashPosition() const { return m_lastFlash; }
+  void SetDurationsBetween(float minimum, float maximum) {
+    m_minDurationBetween = minimum;
+    m_maxDurationBetween = maximum;
+  }
+  void AddThunderSFX(const char* name) { m_thunderSFX.Add(name); }
 
  private:
   friend struct PNodeDescriptionOf<PDayCycleLightning>;
   float m_minDurationBetween = 0.5f;
   float m_maxDurationBetween = 5.0f;
   PStringArray m_thunderSFX;
+  PNodeHandle<PDNode> m_lightServer;
+  PVoiceInfo* m_thunder = nullptr;
+  float m_timeToFlash = 0.0f;
+  int m_flashes = 0;
+  PVec3 m_lastFlash{0.0f, 0.0f, 0.0f};
 };
 
 // Fog.

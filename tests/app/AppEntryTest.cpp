@@ -101,6 +101,7 @@ const char* const kProvided[] = {
     "IItemCampaign",
     "ICementMissions",
     "IBuildingCampaign",
+    "IDayCycleCampaign",
 };
 
 TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {

@@ -32,6 +32,7 @@
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/SurvivalScreensWriter.h"
 #include "tools/levelgen/FrontEndWriter.h"
+#include "tools/levelgen/DayCycleWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/mediagen/ContentMedia.h"
 #include "tools/wavegen/ContentWaves.h"
@@ -492,6 +493,46 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   expected.insert("Data/sounds/track01.wma");
   expected.insert("Data/sounds/000.wma");
   expected.insert("Data/resources/musicList.prb");
+
+  // The day's weather list and the credits' pages; the mission's action cameras (a camera, its
+  // target and a screen, with their companions and the layer that places them); the credits
+  // level: the backdrop, the mission's buildings, the boards and the logo screen.
+  expected.insert("Data/resources/dayFX.prb");
+  expected.insert("Data/resources/credits.prb");
+  const auto addModel = [&expected](const std::string& folder, const std::string& model,
+                                    bool companion, std::initializer_list<const char*> textures) {
+    for (const char* suffix : {".dfx", ".prc", "_textures.dic"}) {
+      expected.insert(folder + "characters/" + model + suffix);
+    }
+    if (companion) {
+      expected.insert(folder + "characters/" + model + ".xml");
+    }
+    for (const char* texture : textures) {
+      expected.insert(folder + "characters/textures/" + texture + ".dds");
+    }
+  };
+  addModel(mission, "actionCameraRig", true, {"actionCameraRig_cameraBody", "hudText"});
+  addModel(mission, "actionCameraTargetRig", true, {"hudText"});
+  addModel(mission, "actionCameraScreen", true, {"actionCameraScreen_canvasPanel"});
+  for (const char* suffix : {".pbl", "_cement.xml"}) {
+    expected.insert(mission + "layers/m1_actionCameras" + suffix);
+  }
+  const std::string credits = std::string("Data/levels/") + citygen::kCreditsLevel + "/";
+  for (const char* file : {"world.bsx", "world.bwi", "world.pra", "world_textures.dic"}) {
+    expected.insert(credits + file);
+  }
+  for (const char* layer : {"credits", "commonScreenLayer"}) {
+    expected.insert(credits + "layers/" + layer + ".pbl");
+    expected.insert(credits + "layers/" + layer + "_cement.xml");
+  }
+  for (const char* model : citygen::kMissionBuildings) {
+    addModel(credits, model, true, {});
+    expected.insert(credits + "characters/textures/" + model + "_wall.dds");
+    expected.insert(credits + "characters/textures/" + model + "_roof.dds");
+  }
+  expected.insert(credits + "characters/textures/glowMarker.dds");
+  addModel(credits, "creditBoard", false, {"creditBoard_collActor", "hudText"});
+  addModel(credits, "creditsLogo", true, {"creditsLogo_logoPanel"});
 
   std::set<std::string> names;
   for (uint32_t i = 0; i < s_pack->GetEntryCount(); ++i) {

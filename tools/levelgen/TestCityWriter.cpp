@@ -97,6 +97,8 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/CityFeatures.h"
+#include "tools/levelgen/CityWriterParts.h"
+#include "tools/levelgen/DayCycleWriter.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/SurvivalScreensWriter.h"
 #include "ui/menu/PMenuCursor.h"
@@ -2052,16 +2054,19 @@ RwFrame* NamedFrame(RwFrame* parent, const char* name, const PVec3& at, const ch
 }
 
 // An atomic of that shape class showing mesh on frame, its material textured by texture and
-// named materialName (texture + "Mat" when empty).
+// named materialName (texture + "Mat" when empty), as many times as the mesh has materials.
 void AddAtomic(RwFrame* frame, const char* name, const char* shapeClass, const SMesh& mesh,
-               const std::string& texture, const std::string& materialName = "") {
+               const std::string& texture, const std::string& materialName = "",
+               int materials = 1) {
   RpGeometry* geometry =
       RpGeometry::Create(mesh.VertexCount(), int32_t(mesh.triangles.size()), kMeshFlags);
   mesh.Fill(geometry);
-  RpMaterial* material =
-      TexturedMaterial(texture, materialName.empty() ? texture + "Mat" : materialName);
-  geometry->AddMaterial(material, -1);
-  RpMaterial::Release(material);
+  for (int i = 0; i < materials; ++i) {
+    RpMaterial* material =
+        TexturedMaterial(texture, materialName.empty() ? texture + "Mat" : materialName);
+    geometry->AddMaterial(material, -1);
+    RpMaterial::Release(material);
+  }
   RpAtomic* atomic = RpAtomic::Create();
   atomic->SetName(name);
   atomic->SetTypeName(shapeClass);
@@ -2445,6 +2450,7 @@ bool WriteCommonLayer(const std::string& dataRoot) {
   PLayer* layer = PLayer::Create(kCommonLayer);
   // The level's own bloom, on from the start of a mission.
   layer->AddChild(PBloom::CreateNamed("bloomBaseEffect|bloom"));
+  AddDayCycleNodes(layer);
   return WriteLayerFiles(dataRoot, layer, nullptr);
 }
 
@@ -3938,7 +3944,7 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
 
 bool WriteMissionLevel(const std::string& dataRoot) {
   g_buildingBodies = true;
-  return WriteCity(dataRoot, kMissionLevel, true);
+  return WriteCity(dataRoot, kMissionLevel, true) && WriteActionCameras(dataRoot);
 }
 
 namespace {
@@ -4163,7 +4169,96 @@ bool WriteCementLevelContent(const std::string& dataRoot) {
 }
 
 bool WriteMainLevel(const std::string& dataRoot) {
-  return WriteFrontEnd(dataRoot + "levels/" + kMainLevel + "/");
+  bool ok = WriteFrontEnd(dataRoot + "levels/" + kMainLevel + "/");
+  return WriteCreditsLevel(dataRoot) && ok;
+}
+
+}  // namespace citygen
+
+// --- What the writers beside this one take of it (CityWriterParts.h) ---
+
+namespace citygen {
+
+bool WriteRigModel(const std::string& folder, const char* model, const std::vector<SRigPart>& parts,
+                   const std::vector<PBehaviour*>& companion) {
+  RwFrame* root = nullptr;
+  RpClump* clump = NamedClump(model, &root);
+  std::vector<SModelMaterial> materials;
+  std::vector<SModelTexture> textures;
+  const auto addMaterial = [&](const std::string& material, const std::string& texture,
+                               const unsigned char(&rgb)[3]) {
+    for (const SModelMaterial& m : materials) {
+      if (m.name == material) {
+        return;
+      }
+    }
+    materials.push_back({material, texture});
+    textures.push_back({texture, SolidImage(rgb)});
+  };
+  for (const SRigPart& part : parts) {
+    const std::string shape = std::string(part.name) + "Shape";
+    const std::string material =
+        part.material[0] != '\0' ? part.material : std::string(model) + "Mat";
+    const std::string texture = std::string(model) + "_" + part.name;
+    switch (part.kind) {
+      case SRigPart::kLocator:
+        NamedFrame(root, part.name, part.at);
+        break;
+      case SRigPart::kText: {
+        RwFrame* frame = NamedFrame(root, part.name, part.at);
+        AddAtomic(frame, shape.c_str(), "3DText", SquareQuad(part.half.y), kHudTextTexture,
+                  kHudTextMaterial);
+        const unsigned char white[3] = {255, 255, 255};
+        addMaterial(kHudTextMaterial, kHudTextTexture, white);
+        break;
+      }
+      case SRigPart::kPanel: {
+        RwFrame* frame = NamedFrame(root, part.name, part.at);
+        SMesh panel;
+        const float x = part.half.x;
+        const float y = part.half.y;
+        panel.Quad({-x, -y, 0}, {x, -y, 0}, {-x, y, 0}, {x, y, 0}, {0, 0, 1}, 1, 1, 0);
+        AddAtomic(frame, shape.c_str(), "Mesh", panel, texture, material);
+        addMaterial(material, texture, part.rgb);
+        break;
+      }
+      case SRigPart::kBoxActor: {
+        RwFrame* frame = NamedFrame(root, part.name, part.at, "PPxActor");
+        for (const auto& [attribute, value] : {std::pair{"PxShape", 3}, std::pair{"Static", 0}}) {
+          const int index =
+              RwFrame::AddUserDataArray(frame, attribute, RpUserDataArray::kFormatInt, 1);
+          RpUserDataArray::SetInt(RwFrame::GetUserDataArray(frame, index), 0, value);
+        }
+        // The box takes its walls and its top in the one material.
+        AddAtomic(frame, shape.c_str(), "PxShape",
+                  CentredBox(part.half.x, part.half.y, part.half.z), texture, material, 2);
+        addMaterial(material, texture, part.rgb);
+        break;
+      }
+    }
+  }
+  bool ok = SaveModel(folder, model, clump, materials, textures);
+  RpAtomic::EmptyInstanceTable();
+  if (!companion.empty()) {
+    ok = WriteCompanionEntity(folder, model, companion) && ok;
+  }
+  return ok;
+}
+
+bool WriteRigLayer(const std::string& folder, PLayer* layer) {
+  return WriteLayerFiles(folder, layer, nullptr);
+}
+
+bool WriteRigBackdropLevel(const std::string& folder) { return WriteBackdropLevel(folder); }
+
+bool WriteRigMissionBuildings(const std::string& folder) { return WriteMissionBuildings(folder); }
+
+std::vector<std::pair<std::string, PVec3>> GetRigMissionBuildingPlaces() {
+  std::vector<std::pair<std::string, PVec3>> places;
+  for (const SDestructible& b : GetDestructibles()) {
+    places.emplace_back(b.model, PVec3{b.dx, 0.0f, b.dz});
+  }
+  return places;
 }
 
 }  // namespace citygen

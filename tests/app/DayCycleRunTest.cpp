@@ -1,0 +1,326 @@
+// The day and the credits in the running game: the game's application object run in this
+// process, headless, on a fixed step. In the mission m1 the sun turns with the day, a rain of
+// the day's schedule plays when its time comes, and the key 2 shows the action camera's view
+// (key 1 the gameplay camera's again) while its screen shows its picture. The credits, entered
+// from the main menu as a completed game enters them, show their pages and return to "main".
+// One run per process.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/CGameApp.h"
+#include "app/FramePacer.h"
+#include "app/ProcessObjects.h"
+#include "app/QuitFlag.h"
+#include "app/WinMain.h"
+#include "core/PLogChannel.h"
+#include "core/PLogMaster.h"
+#include "core/PackTestFiles.h"
+#include "game/campaign/PCredits.h"
+#include "game/campaign/POstrelGameState.h"
+#include "game/master/OstrelMaster.h"
+#include "game/world/PDayCycle.h"
+#include "game/world/POstrelCamera.h"
+#include "game/world/POstrelCameras.h"
+#include "gamemodule/PLevelLocation.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "gfx/targets/PRenderTarget.h"
+#include "physics/level/PDebrisSwitch.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PMainGroup.h"
+#include "scene/nodes/PObject.h"
+#include "support/GameRun.h"
+#include "support/PlatformLeakSuppressions.h"
+#include "support/ScopedEnv.h"
+#include "support/TestEnv.h"
+
+// The window stays until the process ends, and with it the driver's own allocations.
+extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
+
+namespace {
+
+constexpr int kTurnLimit = 2400;
+
+struct SRun {
+  int turn = 0;
+  int step = 0;
+  int stepTurn = 0;
+  std::vector<std::string> engineProblems;
+  std::string failure;
+  // m1
+  float dayStart = -1.0f;
+  PVec3 sunAtStart{};
+  PVec3 sunLater{};
+  float dayLater = -1.0f;
+  bool rainPlayed = false;
+  std::string viewAfterKey2;
+  std::string viewAfterKey1;
+  int canvasMaterials = 0;
+  // credits
+  int pages = 0;
+  bool floated = false;
+  bool backInMain = false;
+};
+SRun g_run;
+
+struct SRecordingChannel : PLogChannel {
+  std::vector<std::string>* lines = nullptr;
+  void Write(const char* text) override {
+    const std::string line = text;
+    if (line.find("ERROR: ") != std::string::npos || line.find("WARNING: ") != std::string::npos ||
+        line.find("ASSERT: ") != std::string::npos) {
+      lines->push_back("turn " + std::to_string(g_run.turn) + ": " + line);
+    }
+  }
+};
+
+void Next() {
+  ++g_run.step;
+  g_run.stepTurn = g_run.turn;
+}
+
+void Fail(const std::string& what) {
+  if (g_run.failure.empty()) {
+    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
+  }
+  RequestQuit();
+}
+
+PLevel* Level() {
+  return GetGlobalMainGroup() != nullptr ? GetGlobalMainGroup()->GetLevel() : nullptr;
+}
+
+bool Running(const char* name) {
+  PLevelLocation* location = GetLevelLocation();
+  return location != nullptr && Level() != nullptr && location->GetName() == std::string(name) &&
+         location->GetActive();
+}
+
+void Key(SDL_Keycode key, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = key;
+  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  SDL_PushEvent(&event);
+}
+
+// The direction the sun light shines along (its at row).
+PVec3 SunDirection() {
+  PLevel* level = Level();
+  PGroup* common = level != nullptr ? level->GetLayerByName(PDayCycleManager::kLayerName) : nullptr;
+  auto* sun =
+      common != nullptr ? dynamic_cast<PObject*>(common->GetObjectByName("sunLight")) : nullptr;
+  if (sun == nullptr) {
+    return PVec3{0.0f, 0.0f, 0.0f};
+  }
+  const PMatrix& m = sun->GetWorldMatrix();
+  return PVec3{m.m[8], m.m[9], m.m[10]};
+}
+
+std::string CurrentView() {
+  PCamera* camera = GetCameraMaster() != nullptr ? GetCameraMaster()->GetCurrentCamera() : nullptr;
+  return camera != nullptr ? camera->GetName() : "";
+}
+
+// The mission: the day's sun over 30 s of the day, a rain started by the schedule, the action
+// camera's view and screen.
+void AfterMissionTurn() {
+  const int waited = g_run.turn - g_run.stepTurn;
+  PDayCycleManager* day = GetDayCycleManager();
+  switch (g_run.step) {
+    case 0:
+      if (Running("m1") && day != nullptr && waited > 30) {
+        g_run.dayStart = day->GetDayTime();
+        g_run.sunAtStart = SunDirection();
+        Next();
+      } else if (g_run.turn > 900) {
+        Fail("the mission did not start its day");
+      }
+      break;
+    case 1:  // 30 s of the day
+      if (day != nullptr && day->GetDayTime() >= g_run.dayStart + 30.0f) {
+        g_run.dayLater = day->GetDayTime();
+        g_run.sunLater = SunDirection();
+        // The day on to just before the schedule's first rain.
+        for (const SDayCycleSchedule& record : day->GetSchedule()) {
+          if (record.effect->IsRainType() && record.start > day->GetDayTime() + 1.0f) {
+            day->SetDayTime(record.start - 0.3f);
+            break;
+          }
+        }
+        Next();
+      } else if (waited > 1200) {
+        Fail("the day did not go on");
+      }
+      break;
+    case 2:  // the rain starts
+      if (day != nullptr) {
+        for (PDayCycleEffect* effect : day->GetEffects()) {
+          if (effect->IsRainType() && effect->GetStateIndex() == PDayCycleEffect::PLAYING) {
+            g_run.rainPlayed = true;
+          }
+        }
+      }
+      if (g_run.rainPlayed || waited > 120) {
+        Key(SDLK_2, true);
+        Next();
+      }
+      break;
+    case 3:
+      if (waited >= 10) {
+        Key(SDLK_2, false);
+        Next();
+      }
+      break;
+    case 4:
+      if (waited >= 10) {
+        g_run.viewAfterKey2 = CurrentView();
+        PRenderTarget* screen = PActionCamera::FindRenderTargetByName("actionCamera1");
+        g_run.canvasMaterials = screen != nullptr ? screen->GetMaterials().GetCount() : -1;
+        Key(SDLK_1, true);
+        Next();
+      }
+      break;
+    case 5:
+      if (waited >= 10) {
+        Key(SDLK_1, false);
+        Next();
+      }
+      break;
+    case 6:
+      if (waited >= 10) {
+        g_run.viewAfterKey1 = CurrentView();
+        RequestQuit();
+        Next();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The credits from the main menu: pages until they are over, then "main" again.
+void AfterCreditsTurn() {
+  const int waited = g_run.turn - g_run.stepTurn;
+  switch (g_run.step) {
+    case 0:  // the city the game starts in, left for the credits as a completed game leaves
+      if ((Running("main") || Running("testCity")) && waited > 10) {
+        GetOstrelGameState()->SetCurrentLevelByName("credits");
+        Next();
+      } else if (g_run.turn > 900) {
+        Fail("the game did not start a level");
+      }
+      break;
+    case 1: {
+      auto* credits = dynamic_cast<PCredits*>(GetLevelLocation());
+      if (credits != nullptr) {
+        g_run.pages = std::max(g_run.pages, credits->GetPagesShown());
+        g_run.floated = g_run.floated || !PDebrisSwitch::GetDebrisGravity();
+      } else if (g_run.pages > 0 && GetLevelLocation() != nullptr &&
+                 GetLevelLocation()->GetName() == std::string("main")) {
+        g_run.backInMain = PDebrisSwitch::GetDebrisGravity();
+        Next();
+      }
+      if (waited > kTurnLimit - 300) {
+        Fail("the credits did not return to main");
+      }
+      break;
+    }
+    case 2:
+      if (waited >= 5) {
+        RequestQuit();
+        Next();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool g_credits = false;
+void AfterTurn() {
+  ++g_run.turn;
+  if (IsQuitRequested()) {
+    return;
+  }
+  if (g_credits) {
+    AfterCreditsTurn();
+  } else {
+    AfterMissionTurn();
+  }
+}
+
+int64_t TurnClock() {
+  AfterTurn();
+  return int64_t(g_run.turn) * 1000000;
+}
+void NoSleep(int64_t) {}
+
+void RunGame(const char* mission) {
+  const std::string dir = testenv::FreshDir();
+  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini", gamerun::RegistryText());
+  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
+  std::optional<testenv::ScopedEnv> start;
+  if (mission[0] != '\0') {
+    start.emplace(OstrelMaster::kStartMissionVariable, mission);
+  }
+  testenv::ScopedEnv logLevel("KORVANTA_LOG_LEVEL", "3");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_GL_LoadLibrary(nullptr);
+  CFramePacer pacer(&TurnClock, &NoSleep);
+  SetTurnPacer(&pacer);
+  CreateProcessObjects();
+  auto* recorder = new SRecordingChannel;
+  recorder->lines = &g_run.engineProblems;
+  GetLogMaster()->AddChannel(recorder);
+  gamerun::CommandLine words;
+  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
+  SetTurnPacer(nullptr);
+}
+
+void ExpectCleanLog() {
+  EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
+  const std::string log = gamerun::ReadLog();
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+}
+
+TEST(DayCycleRun, TheSunTurnsARainPlaysAndTheKeysSwitchToTheActionCamera) {
+  RunGame("m1");
+  ASSERT_EQ(g_run.failure, "");
+  const PVec3 a = g_run.sunAtStart;
+  const PVec3 b = g_run.sunLater;
+  const float turned =
+      std::acos(std::max(-1.0f, std::min(1.0f, a.x * b.x + a.y * b.y + a.z * b.z)));
+  std::printf("DAYCYCLE m1 day %.1f-%.1f s sun turned %.3f rad rain=%d view2=%s view1=%s\n",
+              g_run.dayStart, g_run.dayLater, turned, int(g_run.rainPlayed),
+              g_run.viewAfterKey2.c_str(), g_run.viewAfterKey1.c_str());
+  EXPECT_GT(turned, 0.3f) << "30 s of the 300 s day turn the sun about 0.63 rad";
+  EXPECT_TRUE(g_run.rainPlayed);
+  EXPECT_EQ(g_run.viewAfterKey2, "actionCamera1");
+  EXPECT_NE(g_run.viewAfterKey1, "actionCamera1");
+  EXPECT_GE(g_run.canvasMaterials, 1) << "the screen shows the camera's picture";
+  ExpectCleanLog();
+}
+
+TEST(CreditsRun, TheCreditsShowTheirPagesAndReturnToMain) {
+  g_credits = true;
+  RunGame("");
+  ASSERT_EQ(g_run.failure, "");
+  std::printf("PLAYTHROUGH credits pages=%d\n", g_run.pages);
+  EXPECT_GE(g_run.pages, 1);
+  EXPECT_TRUE(g_run.floated) << "debris floats in the credits";
+  EXPECT_TRUE(g_run.backInMain) << "and falls again in main";
+  ExpectCleanLog();
+}
+
+}  // namespace

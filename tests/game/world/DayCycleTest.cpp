@@ -1,0 +1,349 @@
+// The day cycle over a level whose "commonLayer" holds the day's two players: the schedule's
+// slots, the hand-over of the environment between overlapping effects, a new day's reset,
+// the day time carried to the next level, the effects' ends, the shared rain and the
+// lightning's flashes; and the action cameras' IDs, names, render targets and canvases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameLevelFixture.h"
+#include "anim/PAniClip.h"
+#include "anim/control/PAniChannel.h"
+#include "anim/control/PAniController.h"
+#include "anim/play/PAniPlayer.h"
+#include "core/PRandom.h"
+#include "game/world/IDayCycleCampaign.h"
+#include "game/world/PDayCycle.h"
+#include "game/world/POstrelCameras.h"
+#include "gfx/PMaterial.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/targets/PRenderTarget.h"
+#include "gfx/text/P3DText.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
+#include "scene/nodes/PGroup.h"
+#include "scene/nodes/PObject.h"
+
+namespace daytest {
+
+constexpr const char* kDefaultClip = "dayCycle1";
+
+class DayCycleTest : public gametest::GameLevelFixture {
+ protected:
+  void SetUp() override {
+    GameLevelFixture::SetUp();
+    Level("dayTest");
+    level = GetCurrentLevel();
+    ASSERT_NE(level, nullptr);
+    common = PLayer::Create(PDayCycleManager::kLayerName);
+    level->AddLayerRef(PDayCycleManager::kLayerName)->SetLayer(common);
+    // The environment's clips on a controller of the layer, and the sun's day.
+    control = PAniController::CreateNamed("envControl");
+    for (const char* name : {kDefaultClip, "fogClip", "rainClip", "dayCycle"}) {
+      PAniClip* clip = PAniClip::CreateNamed(name);
+      clip->SetStartFrame(0.0f);
+      clip->SetEndFrame(300.0f);
+      clip->SetFps(1.0f);
+      control->AddClip(clip);
+    }
+    control->GetAniClipBlender().BindToController(control);
+    environment = PAniPlayer::CreateNamed("envAniPlayer");
+    environment->SetAniControl(control);
+    sun = PAniPlayer::CreateNamed("movingSunAniPlayer");
+    sun->SetAniControl(control);
+    common->AddChild(control);
+    common->AddChild(environment);
+    common->AddChild(sun);
+    PInstalled<IDayCycleCampaign>::Install(&campaign);
+    PDayCycleRain::GetIntensity().SetValue(0.0f, 1);
+  }
+  void TearDown() override {
+    PInstalled<IDayCycleCampaign>::Install(nullptr);
+    GameLevelFixture::TearDown();
+  }
+
+  PDayCycleEffect* Effect(const char* clip) {
+    auto* effect = PDayCycleEffect::CreateNamed(clip);
+    effect->SetDayCycleClip(clip);
+    return effect;
+  }
+  // A manager over the layer with the effects, started as the level does.
+  std::unique_ptr<PDayCycleManager> Manager(std::initializer_list<PDayCycleEffect*> effects) {
+    auto manager = std::make_unique<PDayCycleManager>();
+    for (PDayCycleEffect* effect : effects) {
+      manager->AddEffect(effect);
+    }
+    manager->InitOnce(common);
+    for (PDayCycleEffect* effect : effects) {
+      effect->InitOnce(common);
+      effect->PostInitOnce(common);
+    }
+    manager->PostInitOnce(common);
+    return manager;
+  }
+
+  PNullDayCycleCampaign campaign;
+  PLevel* level = nullptr;
+  PLayer* common = nullptr;
+  PAniController* control = nullptr;
+  PAniPlayer* environment = nullptr;
+  PAniPlayer* sun = nullptr;
+};
+
+// One slot for one occurrence, three equal slots for three, and a duration longer than its slot
+// reversing the draw, each over many days.
+TEST_F(DayCycleTest, EveryOccurrenceFallsInItsSlotOfTheDay) {
+  struct SCase {
+    int times;
+    float minDuration, maxDuration;
+  };
+  for (const SCase& c : {SCase{1, 5.0f, 25.0f}, SCase{3, 10.0f, 10.0f}, SCase{3, 120.0f, 120.0f}}) {
+    SCOPED_TRACE(c.times * 1000 + int(c.minDuration));
+    PDayCycleManager manager;
+    PDayCycleEffect* effect = Effect("fogClip");
+    effect->SetTimesPerDay(c.times, c.times);
+    effect->SetDurations(c.minDuration, c.maxDuration);
+    manager.AddEffect(effect);
+    const float slot = 290.0f / float(c.times);
+    for (int day = 0; day < 200; ++day) {
+      manager.BuildSchedule();
+      ASSERT_EQ(int(manager.GetSchedule().size()), c.times);
+      for (int j = 0; j < c.times; ++j) {
+        const SDayCycleSchedule& record = manager.GetSchedule()[std::size_t(j)];
+        const float duration = record.end - record.start;
+        const float slotStart = 5.0f + float(j) * slot;
+        EXPECT_GE(duration, c.minDuration - 1e-3f);
+        EXPECT_LE(duration, c.maxDuration + 1e-3f);
+        const float low = std::min(slotStart, slotStart + slot - duration);
+        const float high = std::max(slotStart, slotStart + slot - duration);
+        EXPECT_GE(record.start, low - 1e-3f);
+        EXPECT_LE(record.start, high + 1e-3f);
+        if (c.maxDuration < slot) {
+          EXPECT_LE(record.end, slotStart + slot + 1e-3f);
+        } else {
+          EXPECT_LE(record.start, slotStart + 1e-3f) << "the range reverses";
+        }
+      }
+    }
+  }
+  // Three slots start at 5, 101.67 and 198.33.
+  EXPECT_NEAR(5.0f + 290.0f / 3.0f, 101.67f, 0.01f);
+  EXPECT_NEAR(5.0f + 2.0f * 290.0f / 3.0f, 198.33f, 0.01f);
+}
+
+// The first started drives the environment; when it stops first the second takes over, when
+// the second stops first nothing changes; the last one out brings the day clip back.
+TEST_F(DayCycleTest, OverlappingEffectsHandTheEnvironmentOver) {
+  for (bool firstStopsFirst : {true, false}) {
+    SCOPED_TRACE(firstStopsFirst);
+    PDayCycleEffect* fog = Effect("fogClip");
+    PDayCycleEffect* rain = Effect("rainClip");
+    auto manager = Manager({fog, rain});
+    EXPECT_STREQ(environment->GetClipName(), kDefaultClip);
+    manager->StartEffect(fog);
+    manager->StartEffect(rain);
+    EXPECT_TRUE(fog->GetDrivesEnvironment());
+    EXPECT_FALSE(rain->GetDrivesEnvironment());
+    EXPECT_STREQ(environment->GetClipName(), "fogClip");
+    if (firstStopsFirst) {
+      manager->StopEffect(fog);
+      EXPECT_STREQ(environment->GetClipName(), "rainClip");
+      EXPECT_TRUE(rain->GetDrivesEnvironment());
+      EXPECT_FALSE(fog->GetDrivesEnvironment());
+      manager->StopEffect(rain);
+    } else {
+      manager->StopEffect(rain);
+      EXPECT_STREQ(environment->GetClipName(), "fogClip");
+      manager->StopEffect(fog);
+    }
+    EXPECT_STREQ(environment->GetClipName(), kDefaultClip);
+    EXPECT_EQ(manager->GetPlayingEffects().GetCount(), 0);
+    manager->FinalCleanup();
+  }
+}
+
+// An effect playing over the end of the day leaves the playing list with the new schedule and
+// the environment has its day clip again.
+TEST_F(DayCycleTest, ANewDayClearsThePlayingEffects) {
+  PDayCycleEffect* rain = Effect("rainClip");
+  auto manager = Manager({rain});
+  manager->SetDayTime(290.0f);
+  manager->UpdateSchedule();
+  manager->StartEffect(rain);
+  ASSERT_STREQ(environment->GetClipName(), "rainClip");
+  manager->SetDayTime(1.0f);
+  manager->UpdateSchedule();
+  EXPECT_EQ(manager->GetPlayingEffects().GetCount(), 0);
+  EXPECT_EQ(rain->GetStateIndex(), PDayCycleEffect::NOT_PLAYING);
+  EXPECT_STREQ(environment->GetClipName(), kDefaultClip);
+  manager->FinalCleanup();
+}
+
+// Leaving a level at 200 s starts the next one at 200 s.
+TEST_F(DayCycleTest, TheDayTimeGoesOnInTheNextLevel) {
+  PDayCycleEffect* none = Effect("fogClip");
+  none->SetTimesPerDay(0, 0);
+  {
+    auto manager = Manager({none});
+    manager->SetDayTime(200.0f);
+    manager->FinalCleanup();
+  }
+  EXPECT_FLOAT_EQ(campaign.GetStoredDayTime(), 200.0f);
+  sun->SetTime(0.0f);
+  PDayCycleEffect* again = Effect("fogClip");
+  again->SetTimesPerDay(0, 0);
+  auto next = Manager({again});
+  EXPECT_NEAR(next->GetDayTime(), 200.0f, 1e-3f);
+  EXPECT_NEAR(environment->GetTime() * 300.0f, 200.0f, 1e-3f);
+  next->FinalCleanup();
+}
+
+// An effect with neither sound nor object ends as it fades out; the scheduled start and stop
+// drive it over the day.
+TEST_F(DayCycleTest, AnEffectWithoutSoundOrObjectEndsOnFadingOut) {
+  PDayCycleEffect* fog = Effect("fogClip");
+  auto manager = Manager({fog});
+  EXPECT_EQ(fog->GetStateIndex(), PDayCycleEffect::NOT_PLAYING);
+  ASSERT_EQ(manager->GetSchedule().size(), 1u);
+  const SDayCycleSchedule record = manager->GetSchedule()[0];
+  manager->SetDayTime(record.start - 0.5f);
+  manager->UpdateSchedule();
+  manager->SetDayTime(record.start + 0.5f);
+  manager->UpdateSchedule();
+  EXPECT_EQ(fog->GetStateIndex(), PDayCycleEffect::PLAYING);
+  EXPECT_TRUE(fog->GetActive());
+  manager->SetDayTime(record.end + 0.5f);
+  manager->UpdateSchedule();
+  EXPECT_EQ(fog->GetStateIndex(), PDayCycleEffect::NOT_PLAYING);
+  EXPECT_FALSE(fog->GetActive());
+  manager->FinalCleanup();
+}
+
+// The shared intensity takes 4 s from 0 to 1, moved only by the first rain of the playing
+// effects.
+TEST_F(DayCycleTest, OnlyTheFirstRainMovesTheSharedIntensityOverFourSeconds) {
+  auto* first = PDayCycleRain::CreateNamed("rainClip");
+  first->SetDayCycleClip("rainClip");
+  auto* second = PDayCycleRain::CreateNamed("fogClip");
+  second->SetDayCycleClip("fogClip");
+  auto manager = Manager({first, second});
+  manager->StartEffect(second);
+  manager->StartEffect(first);
+  PMtargetValue& intensity = PDayCycleRain::GetIntensity();
+  EXPECT_FLOAT_EQ(intensity.GetTarget(), 1.0f);
+  first->FrameMove(2.0f);
+  EXPECT_FLOAT_EQ(intensity.GetValue(), 0.0f) << "the second in the list stands still";
+  for (int i = 0; i < 39; ++i) {
+    second->FrameMove(0.1f);
+  }
+  EXPECT_NEAR(intensity.GetValue(), 0.975f, 1e-3f);
+  EXPECT_LT(intensity.GetValue(), 0.98f);
+  second->FrameMove(0.1f);
+  EXPECT_NEAR(intensity.GetValue(), 1.0f, 1e-5f);
+  manager->FinalCleanup();
+}
+
+// A lightning flashes as it starts and again after each pause of 0.5 to 5 s while it plays.
+TEST_F(DayCycleTest, LightningFlashesAtTheStartAndAfterEachPause) {
+  auto* storm = PDayCycleLightning::CreateNamed("rainClip");
+  storm->SetDayCycleClip("rainClip");
+  auto manager = Manager({storm});
+  manager->StartEffect(storm);
+  EXPECT_EQ(storm->GetFlashCount(), 1);
+  for (int flash = 0; flash < 20; ++flash) {
+    const float pause = storm->GetTimeToFlash();
+    EXPECT_GE(pause, 0.5f);
+    EXPECT_LT(pause, 5.0f);
+    const int before = storm->GetFlashCount();
+    storm->FrameMove(pause - 0.01f);
+    EXPECT_EQ(storm->GetFlashCount(), before);
+    storm->FrameMove(0.02f);
+    EXPECT_EQ(storm->GetFlashCount(), before + 1);
+    EXPECT_GE(storm->GetLastFlashPosition().y, 23.0f);
+    EXPECT_LT(storm->GetLastFlashPosition().y, 33.0f);
+  }
+  manager->FinalCleanup();
+}
+
+// --- Action cameras ---
+
+class ActionCameraTest : public DayCycleTest {
+ protected:
+  // A group of the level with a label "cameraIDText" (and a material "canvasMat") holding
+  // the behaviour.
+  template <class T>
+  T* Owned(const char* name, int id) {
+    auto* group = new PGroup;
+    group->SetName(name);
+    auto* label = new PObject;
+    label->SetName("cameraIDText");
+    label->CreateFrame();
+    label->SetShape(CreateP3DText((std::string(name) + "Label").c_str()));
+    group->AddChild(label);
+    group->AddMaterial(CreatePMaterial("canvasMat"));
+    groups.emplace_back(group);
+    T* behaviour = T::CreateNamed(name);
+    group->AddChild(behaviour);
+    behaviour->SetCameraID(id);
+    return behaviour;
+  }
+  static const char* Label(PBehaviour* behaviour) {
+    auto* group = static_cast<PGroup*>(behaviour->GetParentGroup());
+    auto* object = static_cast<PObject*>(group->GetChildByName("cameraIDText"));
+    return static_cast<P3DText*>(object->GetShape())->GetText();
+  }
+  void TearDown() override {
+    for (auto& group : groups) {
+      group->FinalCleanup();
+    }
+    groups.clear();
+    DayCycleTest::TearDown();
+  }
+  std::vector<std::unique_ptr<PGroup>> groups;
+};
+
+// Two cameras with ID 3: the last updated keeps it; the other shows "?", takes the name
+// "actionCamera?" and loses its render target; a canvas follows its ID and is unbound on an
+// ID no camera renders.
+TEST_F(ActionCameraTest, TheLastCameraKeepsTheIdAndCanvasesFollowIt) {
+  PActionCamera* first = Owned<PActionCamera>("first", 3);
+  first->PreInitOnce(first->GetParentGroup());
+  ASSERT_NE(first->GetRenderTarget(), nullptr);
+  EXPECT_STREQ(first->GetCameraName().c_str(), "actionCamera3");
+  EXPECT_STREQ(Label(first), "3");
+  PRenderTarget* target = first->GetRenderTarget();
+  EXPECT_EQ(PActionCamera::FindRenderTargetByName("actionCamera3"), target);
+
+  PActionCameraCanvas* canvas = Owned<PActionCameraCanvas>("screen", 3);
+  canvas->InitOnce(canvas->GetParentGroup());
+  canvas->SetCameraID(3);
+  EXPECT_EQ(canvas->GetBoundTarget(), target);
+  EXPECT_GE(target->GetMaterials().IndexOf(canvas->GetMaterial()), 0);
+
+  PActionCamera* second = Owned<PActionCamera>("second", 3);
+  second->PreInitOnce(second->GetParentGroup());
+  PActionCamera::UpdateAllCameraIds();
+  EXPECT_EQ(second->GetCameraID(), 3);
+  EXPECT_EQ(second->GetRenderTarget(), target) << "the existing target is bound again";
+  EXPECT_EQ(first->GetCameraID(), 0);
+  EXPECT_STREQ(Label(first), "?");
+  EXPECT_STREQ(first->GetCameraName().c_str(), "actionCamera?");
+  EXPECT_EQ(first->GetRenderTarget(), nullptr);
+  EXPECT_STREQ(PActionCamera::GetCameraNameById(3), "actionCamera3");
+
+  PActionCameraTarget* aim = Owned<PActionCameraTarget>("aim", 0);
+  aim->InitOnce(aim->GetParentGroup());
+  EXPECT_STREQ(Label(aim), "?");
+  aim->SetCameraID(3);
+  EXPECT_STREQ(Label(aim), "3");
+  EXPECT_STREQ(aim->GetCameraName(), "actionCamera3");
+
+  canvas->SetCameraID(7);
+  EXPECT_EQ(canvas->GetBoundTarget(), nullptr);
+  EXPECT_LT(target->GetMaterials().IndexOf(canvas->GetMaterial()), 0);
+}
+
+}  // namespace daytest

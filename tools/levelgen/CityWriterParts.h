@@ -1,0 +1,37 @@
+#pragma once
+// What the writers beside the test city's take of its model, layer and level writers.
+#include <string>
+#include <vector>
+
+#include "core/PVector.h"
+
+class PBehaviour;
+class PLayer;
+
+namespace citygen {
+
+// One part of a small rigged model: a bare locator frame, a 3D text (a square box of the half
+// height), a flat panel facing +z (its own material, of the colour) or a box physics actor of
+// the half extents.
+struct SRigPart {
+  enum Kind { kLocator, kText, kPanel, kBoxActor } kind;
+  const char* name;
+  PVec3 at;
+  PVec3 half{0.5f, 0.5f, 0.5f};
+  const char* material = "";
+  unsigned char rgb[3] = {200, 200, 200};
+};
+// The model "<model>" of the parts under folder, with its companion entity of the behaviours
+// (deleted) when there are any.
+bool WriteRigModel(const std::string& folder, const char* model, const std::vector<SRigPart>& parts,
+                   const std::vector<PBehaviour*>& companion);
+// The layer's files under folder ("layers/<name>.pbl" and its editor form); the layer goes.
+bool WriteRigLayer(const std::string& folder, PLayer* layer);
+// The menu's backdrop world, its textures and a scene file of camera and lights under folder.
+bool WriteRigBackdropLevel(const std::string& folder);
+// The mission's destructible buildings (models and companions) under folder, and where they
+// stand: model name and position.
+bool WriteRigMissionBuildings(const std::string& folder);
+std::vector<std::pair<std::string, PVec3>> GetRigMissionBuildingPlaces();
+
+}  // namespace citygen
