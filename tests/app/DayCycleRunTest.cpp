@@ -146,8 +146,16 @@ void AfterMissionTurn() {
         Fail("the mission did not start its day");
       }
       break;
-    case 1:  // 30 s of the day
-      if (day != nullptr && day->GetDayTime() >= g_run.dayStart + 30.0f) {
+    case 1:  // the day goes on by itself, then on to 30 s after the start
+      if (day != nullptr && day->GetDayTime() >= g_run.dayStart + 2.0f) {
+        day->SetDayTime(g_run.dayStart + 30.0f);
+        Next();
+      } else if (waited > 1200) {
+        Fail("the day did not go on");
+      }
+      break;
+    case 2:  // the sun follows the day in its next frames
+      if (day != nullptr && waited >= 3) {
         g_run.dayLater = day->GetDayTime();
         g_run.sunLater = SunDirection();
         // The day on to just before the schedule's first rain.
@@ -162,7 +170,7 @@ void AfterMissionTurn() {
         Fail("the day did not go on");
       }
       break;
-    case 2:  // the rain starts
+    case 3:  // the rain starts
       if (day != nullptr) {
         for (PDayCycleEffect* effect : day->GetEffects()) {
           if (effect->IsRainType() && effect->GetStateIndex() == PDayCycleEffect::PLAYING) {
@@ -175,13 +183,13 @@ void AfterMissionTurn() {
         Next();
       }
       break;
-    case 3:
+    case 4:
       if (waited >= 10) {
         Key(SDLK_2, false);
         Next();
       }
       break;
-    case 4:
+    case 5:
       if (waited >= 10) {
         g_run.viewAfterKey2 = CurrentView();
         PRenderTarget* screen = PActionCamera::FindRenderTargetByName("actionCamera1");
@@ -190,13 +198,13 @@ void AfterMissionTurn() {
         Next();
       }
       break;
-    case 5:
+    case 6:
       if (waited >= 10) {
         Key(SDLK_1, false);
         Next();
       }
       break;
-    case 6:
+    case 7:
       if (waited >= 10) {
         g_run.viewAfterKey1 = CurrentView();
         RequestQuit();
