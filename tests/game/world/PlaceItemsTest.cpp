@@ -75,6 +75,9 @@ class PlaceItemsTest : public gametest::GameLevelFixture {
     physics = &Level("placeItemsTest");
     level = GetCurrentLevel();
     PPlaceItemsAction::SetClock(&FakeNow);
+    // The inventory pays its coins out as points once a second of its clock: held still, the
+    // count stays what was collected.
+    POstrelInventory::SetClock(&FakeNow);
     GetControllerMaster()->SetInputControls(PControllerMaster::kPad);
     PLayerRef* ref = PLayerRef::Create("gameplayLayer");
     layer = PLayer::Create("gameplayLayer");
@@ -95,6 +98,7 @@ class PlaceItemsTest : public gametest::GameLevelFixture {
     GetSettings()->SetPausePhysics(0);
     GetControllerMaster()->Reset();
     PPlaceItemsAction::SetClock(nullptr);
+    POstrelInventory::SetClock(nullptr);
     PInstalled<IGameplayHUDs>::Install(nullptr);
     PInstalled<IItemCampaign>::Install(nullptr);
     LevelFixture::TearDown();
