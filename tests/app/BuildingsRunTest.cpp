@@ -68,11 +68,7 @@ struct SBuildingSeen {
   bool interiorShown = false;
 };
 
-struct SRun {
-  int turn = 0;
-  int step = 0;
-  int stepTurn = 0;
-  std::vector<std::string> engineProblems;
+struct SRun : gamerun::SSteps {
   std::vector<SBuildingSeen> loaded;    // once the level has settled
   std::vector<SBuildingSeen> standing;  // some turns later
   std::vector<SBuildingSeen> after;     // after the explosion
@@ -80,9 +76,9 @@ struct SRun {
   bool quakeRan = false;                // the shockwave grew
   bool blastStarted = false;
   int destroyedThrown = 0;
-  std::string failure;
 };
 SRun g_run;
+using gamerun::Level;
 
 // Counts the destructions the buildings throw.
 class DestroyedCounter : public PDNode {
@@ -95,28 +91,6 @@ class DestroyedCounter : public PDNode {
   }
 };
 DestroyedCounter* g_counter = nullptr;
-
-void Next() {
-  ++g_run.step;
-  g_run.stepTurn = g_run.turn;
-}
-
-void Fail(const std::string& what) {
-  if (g_run.failure.empty()) {
-    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
-  }
-  RequestQuit();
-}
-
-PLevel* Level() {
-  return GetGlobalMainGroup() != nullptr ? GetGlobalMainGroup()->GetLevel() : nullptr;
-}
-
-bool MissionRunning() {
-  PLevelLocation* location = GetLevelLocation();
-  return location != nullptr && Level() != nullptr &&
-         location->GetName() == std::string(kMission) && location->GetActive();
-}
 
 void CollectActors(PDNode* node, std::vector<PPxActor*>& out) {
   if (node == nullptr) {
@@ -263,7 +237,7 @@ void AfterTurn() {
   if (g_bomb != nullptr && g_run.step == 4 && g_bomb->GetCurrentRadius() > 10.0f) {
     g_run.quakeRan = true;
   }
-  PLevelPhysics* physics = MissionRunning() ? GetLevelPhysicsOf(Level()) : nullptr;
+  PLevelPhysics* physics = gamerun::Running(kMission) ? GetLevelPhysicsOf(Level()) : nullptr;
   switch (g_run.step) {
     case 0:  // the mission's level runs and its physics has settled
       if (physics != nullptr && !physics->IsRelaxing() && waited >= 2) {
@@ -273,9 +247,9 @@ void AfterTurn() {
           b.building->RegisterEventIdListener(eOstrelPointsEvent::eBuildingCompletelyDestroyed,
                                               g_counter);
         }
-        Next();
+        g_run.Next();
       } else if (waited > 400) {
-        Fail("the mission's level never settled");
+        g_run.Fail("the mission's level never settled");
       }
       break;
     case 1:  // they stand a while
@@ -283,10 +257,10 @@ void AfterTurn() {
         g_run.standing = SeeBuildings();
         const SBuildingSeen* target = Find(g_run.standing, std::string(kTarget) + "Ref");
         if (target == nullptr || !SetOffBarrelBeside(*target)) {
-          Fail("no barrel to set off beside the tower");
+          g_run.Fail("no barrel to set off beside the tower");
         }
         g_run.blastStarted = true;
-        Next();
+        g_run.Next();
       }
       break;
     case 2:  // what the blast leaves; then the bomb goes off beside the hall
@@ -294,18 +268,18 @@ void AfterTurn() {
         g_run.after = SeeBuildings();
         const SBuildingSeen* hall = Find(g_run.after, std::string(kOther) + "Ref");
         if (hall == nullptr || !PlaceBombBeside(*hall)) {
-          Fail("no bomb to place beside the hall");
+          g_run.Fail("no bomb to place beside the hall");
         }
-        Next();
+        g_run.Next();
       }
       break;
     case 3:  // it touches the ground there
       if (waited >= 2) {
         g_bomb->Detonate(g_bombAt);
         if (!g_bomb->IsExploding()) {
-          Fail("the bomb did not go off");
+          g_run.Fail("the bomb did not go off");
         }
-        Next();
+        g_run.Next();
       }
       break;
     case 4:  // what the shockwave leaves
@@ -316,7 +290,7 @@ void AfterTurn() {
                                                 g_counter);
         }
         RequestQuit();
-        Next();
+        g_run.Next();
       }
       break;
     default:
@@ -330,8 +304,7 @@ int64_t TurnClock() {
 }
 
 TEST(BuildingsRun, TheMissionsBuildingsStandOnTheirJointsAndABarrelBreaksOne) {
-  EXPECT_EQ(
-      gamerun::RunMission(kMission, kTurnLimit, &TurnClock, &g_run.engineProblems, &g_run.turn), 0)
+  EXPECT_EQ(gamerun::RunGame({.mission = kMission}, kTurnLimit, &TurnClock, &g_run), 0)
       << SDL_GetError();
   delete g_counter;
 
@@ -368,10 +341,7 @@ TEST(BuildingsRun, TheMissionsBuildingsStandOnTheirJointsAndABarrelBreaksOne) {
                                        (shaken->broken * 2 >= shaken->joints ? 1 : 0));
   std::printf("BUILDINGS m1 tower broken=%d/%d hall broken=%d/%d destroyed=%d\n", tower->broken,
               tower->joints, shaken->broken, shaken->joints, g_run.destroyedThrown);
-  EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
-  const std::string log = gamerun::ReadLog();
-  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+  gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 
 }  // namespace
