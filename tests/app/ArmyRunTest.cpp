@@ -21,7 +21,6 @@
 #include "gamemodule/PLevelLocation.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
-#include "support/GameRun.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
 

@@ -13,23 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PLogChannel.h"
-#include "core/PLogMaster.h"
 #include "core/PLogOutput.h"
-#include "core/PackTestFiles.h"
 #include "engine/PEventTypes.h"
-#include "game/master/OstrelMaster.h"
 #include "game/world/PActionItem.h"
 #include "game/world/PHazards.h"
 #include "game/world/PInventoryItem.h"
 #include "game/world/POstrelInventory.h"
 #include "game/world/PStreetHelpers.h"
-#include "gamemodule/PLevelLocation.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxForceField.h"
@@ -37,13 +28,8 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
-#include "scene/level/PLevel.h"
-#include "scene/level/PMainGroup.h"
-#include "support/GameRun.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
-#include "support/ScopedEnv.h"
-#include "support/TestEnv.h"
 
 // The window stays until the process ends, and with it the driver's own allocations.
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }

@@ -15,13 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PLogChannel.h"
-#include "core/PLogMaster.h"
 #include "core/PLogOutput.h"
 #include "core/PackTestFiles.h"
 #include "editor/PCementCamera.h"
@@ -38,13 +32,10 @@
 #include "render/device/CPNGImage.h"
 #include "render/device/RenderGL.h"
 #include "scene/level/PLayer.h"
-#include "scene/level/PLevel.h"
-#include "scene/level/PMainGroup.h"
 #include "services/steam/CSteamManager.h"
 #include "ui/menu/PMenuDialogs.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
-#include "support/GameRun.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/ScopedEnv.h"

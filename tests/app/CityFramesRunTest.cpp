@@ -10,12 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PackTestFiles.h"
 #include "engine/PSettings.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderGL.h"
@@ -26,7 +21,6 @@
 #include "support/GameRun.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
-#include "support/TestEnv.h"
 #include "tools/levelgen/CityPlan.h"
 
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }

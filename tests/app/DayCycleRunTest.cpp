@@ -10,21 +10,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PLogChannel.h"
-#include "core/PLogMaster.h"
-#include "core/PackTestFiles.h"
 #include "game/campaign/PCredits.h"
 #include "game/campaign/POstrelGameState.h"
-#include "game/master/OstrelMaster.h"
 #include "game/world/PDayCycle.h"
 #include "game/world/POstrelCamera.h"
 #include "game/world/POstrelCameras.h"
@@ -35,13 +26,9 @@
 #include "physics/level/PDebrisSwitch.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PMainGroup.h"
 #include "scene/nodes/PObject.h"
-#include "support/GameRun.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
-#include "support/ScopedEnv.h"
-#include "support/TestEnv.h"
 
 // The window stays until the process ends, and with it the driver's own allocations.
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }

@@ -16,16 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PLogChannel.h"
-#include "core/PLogMaster.h"
 #include "core/PLogOutput.h"
 #include "core/PackTestFiles.h"
-#include "game/master/OstrelMaster.h"
 #include "game/campaign/PMenuPointsHUD.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
@@ -62,7 +55,6 @@
 #include "support/PlatformLeakSuppressions.h"
 #include "support/GameRun.h"
 #include "support/MissionRun.h"
-#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
 // The window stays until the process ends, and with it the driver's own allocations.

@@ -10,31 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PLogChannel.h"
-#include "core/PLogMaster.h"
-#include "core/PackTestFiles.h"
-#include "game/master/OstrelMaster.h"
 #include "game/world/PGreenIsland.h"
 #include "game/world/PRadio.h"
-#include "gamemodule/PLevelLocation.h"
 #include "physics/level/PDebrisSwitch.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxForceField.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
-#include "scene/level/PLevel.h"
-#include "scene/level/PMainGroup.h"
-#include "support/GameRun.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
-#include "support/ScopedEnv.h"
-#include "support/TestEnv.h"
 
 // The window stays until the process ends, and with it the driver's own allocations.
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }

@@ -12,11 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
 #include "core/PackTestFiles.h"
 #include "engine/PEventTypes.h"
 #include "game/campaign/PMenuMissionOptions.h"
@@ -26,7 +22,6 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelSurvivalCity.h"
 #include "game/frontend/PMenuPlaceItemsHUD.h"
-#include "game/master/OstrelMaster.h"
 #include "game/world/PActionItem.h"
 #include "game/world/POstrelInventory.h"
 #include "gamemodule/PLevelLocation.h"
@@ -36,7 +31,6 @@
 #include "support/GameRun.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
-#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
