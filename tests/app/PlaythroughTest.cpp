@@ -871,7 +871,7 @@ print(score[0] if score else -1, profile.findtext('Spacebucks') or 0, path)
   std::printf("PLAYTHROUGH m1 results total=%lld MissionScore=%lld Spacebucks=%lld profile=%s\n",
               total, score, spacebucks, keptFile.c_str());
 
-  const std::string log = gamerun::ReadLog();
+  const std::string log = gamerun::RunLog();
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
   EXPECT_NE(log.find("-----Starting mission: 'm1' of type 1-----"), std::string::npos) << log;

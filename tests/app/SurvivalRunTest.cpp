@@ -386,7 +386,7 @@ TEST(SurvivalRun, TwoMissionsCarryPointsAndItemsAndTheEndedRunRatesAndStartsOver
   EXPECT_NE(profileText.find(score), std::string::npos) << profileText;
 
   gamerun::ExpectCleanLog(g_run.engineProblems);
-  const std::string log = gamerun::ReadLog();
+  const std::string log = gamerun::RunLog();
   EXPECT_NE(log.find("-----Starting mission: 's2' of type 1-----"), std::string::npos) << log;
 }
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "app/WinMain.h"
 #include "core/PLogChannel.h"
 #include "core/PLogMaster.h"
+#include "core/PLogOutput.h"
 #include "core/PackTestFiles.h"
 #include "game/master/OstrelMaster.h"
 #include "gamemodule/PLevelLocation.h"
@@ -103,6 +106,20 @@ inline void Mouse(bool down) {
 
 inline void NoSleep(int64_t) {}
 
+// The log file of the process's run, named while its environment stood.
+inline std::string& RunLogPath() {
+  static std::string path;
+  return path;
+}
+
+// The whole of the run's log file.
+inline std::string RunLog() {
+  std::ifstream file(RunLogPath(), std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 // How a run starts: in the mission (none: the start level decides), in the start level (none:
 // the light run's), at the log level (none: the game's own), in a window of width x height, in
 // the folder (empty: a fresh one), with the variables of env over the light run's, and what
@@ -163,6 +180,7 @@ inline int RunGame(const SStart& start, int turnLimit, int64_t (*clock)(),
   CommandLine words(start.width, start.height);
   const int result = GameMain(words.Count(), words.Words());
   SetTurnPacer(nullptr);
+  RunLogPath() = GetLogFilePath().c_str();
   return result;
 }
 
@@ -173,7 +191,7 @@ inline int RunGame(const SStart& start, int turnLimit, int64_t (*clock)(), SStep
 // The expectations every run ends with: no engine error or warning, none in the log file.
 inline void ExpectCleanLog(const std::vector<std::string>& engineProblems) {
   EXPECT_EQ(engineProblems, std::vector<std::string>{}) << "no engine error or warning";
-  const std::string log = ReadLog();
+  const std::string log = RunLog();
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
 }
