@@ -21,7 +21,6 @@
 #include "gamemodule/PLevelLocation.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
-#include "support/GameRun.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
 
@@ -34,12 +33,7 @@ constexpr int kTurnLimit = 3000;
 constexpr const char* kMission = "m1army";
 constexpr int kCoins = 3;
 
-struct SRun {
-  int turn = 0;
-  int step = 0;
-  int stepTurn = 0;
-  std::string failure;
-  std::vector<std::string> engineProblems;
+struct SRun : gamerun::SSteps {
   int coinsSpawned = 0;
   int coinsCollected = 0;  // the spawned coins back to INACTIVE
   bool countdownStarted = false;
@@ -53,18 +47,6 @@ struct SRun {
 };
 SRun g_run;
 std::vector<PNodeHandle<PDrop>> g_coins;
-
-void Next() {
-  ++g_run.step;
-  g_run.stepTurn = g_run.turn;
-}
-
-void Fail(const std::string& what) {
-  if (g_run.failure.empty()) {
-    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
-  }
-  RequestQuit();
-}
 
 PMissionLevelLocation* Location() {
   auto* location = dynamic_cast<POstrelLevelLocation*>(GetLevelLocation());
@@ -101,9 +83,9 @@ void AfterTurn() {
     case 0: {  // the briefing signed: the placement
       auto* action = PActionLevelLocation::GetGlobal();
       if (action != nullptr && action->GetStateIndex() == PActionLevelLocation::ACTION_PLACEMENT) {
-        Next();
+        g_run.Next();
       } else if (waited > 600) {
-        Fail("the briefing never led to the placement");
+        g_run.Fail("the briefing never led to the placement");
       } else {
         TapReturn(waited);
       }
@@ -113,7 +95,7 @@ void AfterTurn() {
       POstrelInventory* inventory = POstrelInventory::GetGlobal();
       PUFOCharacter* ufo = GetUFOCharacter();
       if (inventory == nullptr || ufo == nullptr || location == nullptr) {
-        Fail("no inventory, UFO or mission location");
+        g_run.Fail("no inventory, UFO or mission location");
         break;
       }
       g_run.missiles = location->GetMissileCount();
@@ -126,7 +108,7 @@ void AfterTurn() {
         }
       }
       g_run.coinsSpawned = int(g_coins.size());
-      Next();
+      g_run.Next();
       break;
     }
     case 2:
@@ -140,9 +122,9 @@ void AfterTurn() {
       if (waited > 30) {
         if (location != nullptr && location->IsCountdownStarted()) {
           g_run.countdownStarted = true;
-          Next();
+          g_run.Next();
         } else if (waited > 400) {
-          Fail("the coins' points did not start the countdown");
+          g_run.Fail("the coins' points did not start the countdown");
         }
       }
       break;
@@ -167,9 +149,9 @@ void AfterTurn() {
       if (location->GetStateIndex() == PMissionLevelLocation::MISSION_FAILED) {
         g_run.failed = true;
         g_run.failedAt = location->GetRemainingSeconds();
-        Next();
+        g_run.Next();
       } else if (waited > 2400) {
-        Fail("the mission never failed");
+        g_run.Fail("the mission never failed");
       }
       break;
     default:
@@ -186,8 +168,7 @@ int64_t TurnClock() {
 }
 
 TEST(ArmyRun, TheArmyArrivesItsMissilesFlyAtTheUFOAndTheMissionFails) {
-  EXPECT_EQ(
-      gamerun::RunMission(kMission, kTurnLimit, &TurnClock, &g_run.engineProblems, &g_run.turn), 0)
+  EXPECT_EQ(gamerun::RunGame({.mission = kMission}, kTurnLimit, &TurnClock, &g_run), 0)
       << SDL_GetError();
 
   ASSERT_EQ(g_run.failure, "");
@@ -208,10 +189,7 @@ TEST(ArmyRun, TheArmyArrivesItsMissilesFlyAtTheUFOAndTheMissionFails) {
   EXPECT_LT(g_run.failedAt, PMissionLevelLocation::kFailureAfterArmy);
   EXPECT_GT(g_run.failedAt, PMissionLevelLocation::kFailureAfterArmy - 0.1f);
   std::printf("PLAYTHROUGH %s failed missiles=%d\n", kMission, g_run.released);
-  EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
-  const std::string log = gamerun::ReadLog();
-  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+  gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 
 }  // namespace

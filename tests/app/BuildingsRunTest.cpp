@@ -13,23 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PLogChannel.h"
-#include "core/PLogMaster.h"
 #include "core/PLogOutput.h"
-#include "core/PackTestFiles.h"
 #include "engine/PEventTypes.h"
-#include "game/master/OstrelMaster.h"
 #include "game/world/PActionItem.h"
 #include "game/world/PHazards.h"
 #include "game/world/PInventoryItem.h"
 #include "game/world/POstrelInventory.h"
 #include "game/world/PStreetHelpers.h"
-#include "gamemodule/PLevelLocation.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxForceField.h"
@@ -37,13 +28,8 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
-#include "scene/level/PLevel.h"
-#include "scene/level/PMainGroup.h"
-#include "support/GameRun.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
-#include "support/ScopedEnv.h"
-#include "support/TestEnv.h"
 
 // The window stays until the process ends, and with it the driver's own allocations.
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
@@ -68,11 +54,7 @@ struct SBuildingSeen {
   bool interiorShown = false;
 };
 
-struct SRun {
-  int turn = 0;
-  int step = 0;
-  int stepTurn = 0;
-  std::vector<std::string> engineProblems;
+struct SRun : gamerun::SSteps {
   std::vector<SBuildingSeen> loaded;    // once the level has settled
   std::vector<SBuildingSeen> standing;  // some turns later
   std::vector<SBuildingSeen> after;     // after the explosion
@@ -80,9 +62,9 @@ struct SRun {
   bool quakeRan = false;                // the shockwave grew
   bool blastStarted = false;
   int destroyedThrown = 0;
-  std::string failure;
 };
 SRun g_run;
+using gamerun::Level;
 
 // Counts the destructions the buildings throw.
 class DestroyedCounter : public PDNode {
@@ -95,28 +77,6 @@ class DestroyedCounter : public PDNode {
   }
 };
 DestroyedCounter* g_counter = nullptr;
-
-void Next() {
-  ++g_run.step;
-  g_run.stepTurn = g_run.turn;
-}
-
-void Fail(const std::string& what) {
-  if (g_run.failure.empty()) {
-    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
-  }
-  RequestQuit();
-}
-
-PLevel* Level() {
-  return GetGlobalMainGroup() != nullptr ? GetGlobalMainGroup()->GetLevel() : nullptr;
-}
-
-bool MissionRunning() {
-  PLevelLocation* location = GetLevelLocation();
-  return location != nullptr && Level() != nullptr &&
-         location->GetName() == std::string(kMission) && location->GetActive();
-}
 
 void CollectActors(PDNode* node, std::vector<PPxActor*>& out) {
   if (node == nullptr) {
@@ -263,7 +223,7 @@ void AfterTurn() {
   if (g_bomb != nullptr && g_run.step == 4 && g_bomb->GetCurrentRadius() > 10.0f) {
     g_run.quakeRan = true;
   }
-  PLevelPhysics* physics = MissionRunning() ? GetLevelPhysicsOf(Level()) : nullptr;
+  PLevelPhysics* physics = gamerun::Running(kMission) ? GetLevelPhysicsOf(Level()) : nullptr;
   switch (g_run.step) {
     case 0:  // the mission's level runs and its physics has settled
       if (physics != nullptr && !physics->IsRelaxing() && waited >= 2) {
@@ -273,9 +233,9 @@ void AfterTurn() {
           b.building->RegisterEventIdListener(eOstrelPointsEvent::eBuildingCompletelyDestroyed,
                                               g_counter);
         }
-        Next();
+        g_run.Next();
       } else if (waited > 400) {
-        Fail("the mission's level never settled");
+        g_run.Fail("the mission's level never settled");
       }
       break;
     case 1:  // they stand a while
@@ -283,10 +243,10 @@ void AfterTurn() {
         g_run.standing = SeeBuildings();
         const SBuildingSeen* target = Find(g_run.standing, std::string(kTarget) + "Ref");
         if (target == nullptr || !SetOffBarrelBeside(*target)) {
-          Fail("no barrel to set off beside the tower");
+          g_run.Fail("no barrel to set off beside the tower");
         }
         g_run.blastStarted = true;
-        Next();
+        g_run.Next();
       }
       break;
     case 2:  // what the blast leaves; then the bomb goes off beside the hall
@@ -294,18 +254,18 @@ void AfterTurn() {
         g_run.after = SeeBuildings();
         const SBuildingSeen* hall = Find(g_run.after, std::string(kOther) + "Ref");
         if (hall == nullptr || !PlaceBombBeside(*hall)) {
-          Fail("no bomb to place beside the hall");
+          g_run.Fail("no bomb to place beside the hall");
         }
-        Next();
+        g_run.Next();
       }
       break;
     case 3:  // it touches the ground there
       if (waited >= 2) {
         g_bomb->Detonate(g_bombAt);
         if (!g_bomb->IsExploding()) {
-          Fail("the bomb did not go off");
+          g_run.Fail("the bomb did not go off");
         }
-        Next();
+        g_run.Next();
       }
       break;
     case 4:  // what the shockwave leaves
@@ -316,7 +276,7 @@ void AfterTurn() {
                                                 g_counter);
         }
         RequestQuit();
-        Next();
+        g_run.Next();
       }
       break;
     default:
@@ -330,8 +290,7 @@ int64_t TurnClock() {
 }
 
 TEST(BuildingsRun, TheMissionsBuildingsStandOnTheirJointsAndABarrelBreaksOne) {
-  EXPECT_EQ(
-      gamerun::RunMission(kMission, kTurnLimit, &TurnClock, &g_run.engineProblems, &g_run.turn), 0)
+  EXPECT_EQ(gamerun::RunGame({.mission = kMission}, kTurnLimit, &TurnClock, &g_run), 0)
       << SDL_GetError();
   delete g_counter;
 
@@ -368,10 +327,7 @@ TEST(BuildingsRun, TheMissionsBuildingsStandOnTheirJointsAndABarrelBreaksOne) {
                                        (shaken->broken * 2 >= shaken->joints ? 1 : 0));
   std::printf("BUILDINGS m1 tower broken=%d/%d hall broken=%d/%d destroyed=%d\n", tower->broken,
               tower->joints, shaken->broken, shaken->joints, g_run.destroyedThrown);
-  EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
-  const std::string log = gamerun::ReadLog();
-  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+  gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 
 }  // namespace

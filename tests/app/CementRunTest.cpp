@@ -15,13 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PLogChannel.h"
-#include "core/PLogMaster.h"
 #include "core/PLogOutput.h"
 #include "core/PackTestFiles.h"
 #include "editor/PCementCamera.h"
@@ -38,13 +32,11 @@
 #include "render/device/CPNGImage.h"
 #include "render/device/RenderGL.h"
 #include "scene/level/PLayer.h"
-#include "scene/level/PLevel.h"
-#include "scene/level/PMainGroup.h"
 #include "services/steam/CSteamManager.h"
 #include "ui/menu/PMenuDialogs.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
-#include "support/GameRun.h"
+#include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
@@ -91,27 +83,9 @@ std::string CustomLevelText() {
          kCustomLevel + ">";
 }
 
-int g_turnForLog = 0;
-// The engine's errors and warnings, as the log master formats them.
-struct SRecordingChannel : PLogChannel {
-  std::vector<std::string>* lines = nullptr;
-  void Write(const char* text) override {
-    const std::string line = text;
-    if (line.find("ERROR: ") != std::string::npos || line.find("WARNING: ") != std::string::npos ||
-        line.find("ASSERT: ") != std::string::npos) {
-      lines->push_back("turn " + std::to_string(g_turnForLog) + ": " + line);
-    }
-  }
-};
-
 // What the turns saw.
-struct SRun {
+struct SRun : gamerun::SSteps {
   bool customLevel = false;  // the run edits the saved custom level
-  int turn = 0;
-  int step = 0;
-  int stepTurn = 0;
-  std::vector<std::string> engineProblems;
-  std::string failure;
   bool levelWritten = false;
   int editorTurn = -1;   // the game's editor location runs
   int editingTurn = -1;  // it reached EDITING
@@ -137,16 +111,6 @@ struct SRun {
   std::string currentTool;                // before and after the shortcut key "2"
 };
 SRun g_run;
-
-// An SDL key going down or up, by scan code.
-void PushKey(SDL_Scancode code, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.keysym.scancode = code;
-  event.key.keysym.sym = SDL_GetKeyFromScancode(code);
-  SDL_PushEvent(&event);
-}
 
 void PushPointer(int x, int y) {
   SDL_Event event{};
@@ -198,18 +162,6 @@ std::string CurrentTool() {
   return tool != nullptr ? tool->GetName() : "none";
 }
 
-void Next() {
-  ++g_run.step;
-  g_run.stepTurn = g_run.turn;
-}
-
-void Fail(const std::string& what) {
-  if (g_run.failure.empty()) {
-    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
-  }
-  RequestQuit();
-}
-
 PKWCementLevelLocation* Editor() {
   PLevelLocation* location = GetLevelLocation();
   return location != nullptr && location->IsOfType(PKWCementLevelLocation::s_typeId) &&
@@ -258,7 +210,7 @@ void PaintSquare(PKWCementLevelLocation& editor) {
                        : nullptr;
   PCementGrid* grid = category != nullptr ? category->GetLevelGrid() : nullptr;
   if (grid == nullptr) {
-    Fail("the pavement tile set has no level grid");
+    g_run.Fail("the pavement tile set has no level grid");
     return;
   }
   const int c0 = kSquareColumn, r0 = kSquareRow;
@@ -320,7 +272,6 @@ void AnswerHint(PMenuHelper& helper) {
 // The turns, step by step: each step waits for what it needs, acts, and moves on.
 void AfterTurn() {
   ++g_run.turn;
-  g_turnForLog = g_run.turn;
   if (IsQuitRequested()) {
     if (g_run.quitTurn < 0) {
       g_run.quitTurn = g_run.turn;
@@ -336,9 +287,9 @@ void AfterTurn() {
         RecordEditor(*editor);
         // The controls hint's OK, as its button sends it.
         editor->EventIn("controls_ok", nullptr);
-        Next();
+        g_run.Next();
       } else if (waited > 400) {
-        Fail("the editor never ran");
+        g_run.Fail("the editor never ran");
       }
       break;
     case 1:
@@ -356,29 +307,29 @@ void AfterTurn() {
         }
         // Saving a level without a thumbnail asks the editor for one.
         editor->SaveLevel();
-        Next();
+        g_run.Next();
       } else if (waited > 20) {
-        Fail("the editor did not reach EDITING");
+        g_run.Fail("the editor did not reach EDITING");
       }
       break;
     case 2:  // the thumbnail is taken once the HUDs are hidden, then back to editing
       if (editor == nullptr) {
-        Fail("the editor went away");
+        g_run.Fail("the editor went away");
         break;
       }
       if (editor->GetStateIndex() == PCementLevelLocation::TAKE_SCREENSHOT) {
         g_run.screenshotState = true;
       } else if (g_run.screenshotState &&
                  editor->GetStateIndex() == PCementLevelLocation::EDITING) {
-        Next();
+        g_run.Next();
       } else if (waited > 60) {
-        Fail("no thumbnail was taken");
+        g_run.Fail("no thumbnail was taken");
       }
       break;
     case 3: {  // the publish errors: code 4 shows nothing, 1-3 the hint with their texts
       PMenuHelper* helper = GetLevelMenuHelper();
       if (editor == nullptr || helper == nullptr) {
-        Fail("no editor or menu helper for the publish errors");
+        g_run.Fail("no editor or menu helper for the publish errors");
         break;
       }
       g_run.navyBefore = NavyPixels();
@@ -390,7 +341,7 @@ void AfterTurn() {
           AnswerHint(*helper);
         }
       }
-      Next();
+      g_run.Next();
       break;
     }
     case 4:  // the last one drawn over the level, then answered
@@ -399,30 +350,30 @@ void AfterTurn() {
         if (PMenuHelper* helper = GetLevelMenuHelper()) {
           AnswerHint(*helper);
         }
-        Next();
+        g_run.Next();
       }
       break;
     case 5:
       if (editor != nullptr && editor->GetStateIndex() == PCementLevelLocation::EDITING) {
         // The pointer in the middle of the window, clear of the scrolling edges.
         PushPointer(kWidth / 2, kHeight / 2);
-        Next();
+        g_run.Next();
       } else if (waited > 20) {
-        Fail("the publish error's OK did not return to EDITING");
+        g_run.Fail("the publish error's OK did not return to EDITING");
       }
       break;
     case 6:  // W held for a while moves the camera forward
       if (waited == 3) {
         CameraEye(g_run.eyeBefore);
-        PushKey(SDL_SCANCODE_W, true);
+        gamerun::ScanKey(SDL_SCANCODE_W, true);
       } else if (waited == 13) {
-        PushKey(SDL_SCANCODE_W, false);
+        gamerun::ScanKey(SDL_SCANCODE_W, false);
       } else if (waited == 15) {
         CameraEye(g_run.eyeAfterW);
         PCementCamera* camera = PCementCamera::GetInstance();
         g_run.zoomBefore = camera != nullptr ? camera->GetZoom() : -1.0f;
         PushWheel(1);
-        Next();
+        g_run.Next();
       }
       break;
     case 7:  // the wheel zooms
@@ -430,7 +381,7 @@ void AfterTurn() {
         PCementCamera* camera = PCementCamera::GetInstance();
         g_run.zoomAfter = camera != nullptr ? camera->GetZoom() : -1.0f;
         PushPointer(kWidth / 2 - 30, kHeight / 2 + 20);
-        Next();
+        g_run.Next();
       }
       break;
     case 8:  // the cursor object follows the pointer over the ground
@@ -440,12 +391,12 @@ void AfterTurn() {
       } else if (waited == 6) {
         g_run.cursorPoints.push_back(CursorPlace());
         g_run.currentTool = CurrentTool();
-        PushKey(SDL_SCANCODE_2, true);
+        gamerun::ScanKey(SDL_SCANCODE_2, true);
       } else if (waited == 8) {
-        PushKey(SDL_SCANCODE_2, false);
+        gamerun::ScanKey(SDL_SCANCODE_2, false);
       } else if (waited == 10) {
         g_run.currentTool += " " + CurrentTool();
-        Next();
+        g_run.Next();
       }
       break;
     default:  // a few frames of editing, the last one read back, then the player quits
@@ -464,7 +415,6 @@ int64_t TurnClock() {
   // Each reading a fixed step on: no turn is ever early, so nothing waits.
   return int64_t(g_run.turn) * 1000000;
 }
-void NoSleep(int64_t) {}
 
 // The size of a PNG the game wrote; false when it cannot be read.
 bool PngSize(const std::string& path, int* width, int* height) {
@@ -490,32 +440,12 @@ void RunEditor(const std::string& dir) {
   packtest::WriteText(temporary, kInitScript);
   fs::rename(temporary, script);
 
-  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
-                      gamerun::RegistryText(kWidth, kHeight));
-  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
-  if (g_run.customLevel) {
-    SaveCustomLevel();
-  }
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_GL_LoadLibrary(nullptr);
-
-  CFramePacer pacer(&TurnClock, &NoSleep);
-  SetTurnPacer(&pacer);
-  CreateProcessObjects();
-  // The log master owns its channels and deletes this one at its clean-up.
-  auto* recorder = new SRecordingChannel;
-  recorder->lines = &g_run.engineProblems;
-  GetLogMaster()->AddChannel(recorder);
-  gamerun::CommandLine words(kWidth, kHeight);
-  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
-  SetTurnPacer(nullptr);
-}
-
-void ExpectCleanLog() {
-  EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
-  const std::string log = gamerun::ReadLog();
-  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+  const gamerun::SStart start{.logLevel = nullptr,
+                              .width = kWidth,
+                              .height = kHeight,
+                              .dir = dir,
+                              .prepare = g_run.customLevel ? &SaveCustomLevel : nullptr};
+  EXPECT_EQ(gamerun::RunGame(start, kTurnLimit, &TurnClock, &g_run), 0) << SDL_GetError();
 }
 
 // Started into the editor from "init.py": a new level, the controls hint answered, EDITING,
@@ -598,7 +528,7 @@ TEST(CementRun, TheEditorStartsANewLevelDrawsItsBoundaryAndWritesItsThumbnail) {
     EXPECT_EQ(shown, 1) << place;
   }
   EXPECT_EQ(g_run.currentTool, "none cementToolMover");
-  ExpectCleanLog();
+  gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 
 // A custom level saved beforehand and named by "init.py" is edited: its record from the file
@@ -618,7 +548,7 @@ TEST(CementRun, ACustomLevelNamedAsTheStartLevelLoadsWithItsLayersObjects) {
               g_run.editedObjects.end())
         << name;
   }
-  ExpectCleanLog();
+  gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 
 }  // namespace

@@ -10,12 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PackTestFiles.h"
 #include "engine/PSettings.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderGL.h"
@@ -24,8 +19,8 @@
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PObject.h"
 #include "support/GameRun.h"
+#include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
-#include "support/TestEnv.h"
 #include "tools/levelgen/CityPlan.h"
 
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
@@ -114,22 +109,12 @@ int64_t TurnClock() {
   AfterTurn();
   return int64_t(g_run.turn) * 1000000 / 30;
 }
-void NoSleep(int64_t) {}
 
 // Runs the game on the city until the run's frames are kept.
 void RunCity() {
-  const std::string dir = testenv::FreshDir();
-  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini", gamerun::RegistryText());
-  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_GL_LoadLibrary(nullptr);
-
-  CFramePacer pacer(&TurnClock, &NoSleep);
-  SetTurnPacer(&pacer);
-  CreateProcessObjects();
-  gamerun::CommandLine words;
-  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
-  SetTurnPacer(nullptr);
+  EXPECT_EQ(gamerun::RunGame({.logLevel = nullptr}, kTurnLimit, &TurnClock, nullptr, &g_run.turn),
+            0)
+      << SDL_GetError();
   ASSERT_GT(g_run.cityTurn, 0) << "the city came within " << kTurnLimit << " turns";
   ASSERT_FALSE(g_run.allShaders.empty()) << "the run ended before its frames";
 }

@@ -10,21 +10,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PLogChannel.h"
-#include "core/PLogMaster.h"
-#include "core/PackTestFiles.h"
 #include "game/campaign/PCredits.h"
 #include "game/campaign/POstrelGameState.h"
-#include "game/master/OstrelMaster.h"
 #include "game/world/PDayCycle.h"
 #include "game/world/POstrelCamera.h"
 #include "game/world/POstrelCameras.h"
@@ -35,12 +26,9 @@
 #include "physics/level/PDebrisSwitch.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PMainGroup.h"
 #include "scene/nodes/PObject.h"
-#include "support/GameRun.h"
+#include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
-#include "support/ScopedEnv.h"
-#include "support/TestEnv.h"
 
 // The window stays until the process ends, and with it the driver's own allocations.
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
@@ -49,12 +37,7 @@ namespace {
 
 constexpr int kTurnLimit = 2400;
 
-struct SRun {
-  int turn = 0;
-  int step = 0;
-  int stepTurn = 0;
-  std::vector<std::string> engineProblems;
-  std::string failure;
+struct SRun : gamerun::SSteps {
   // m1
   float dayStart = -1.0f;
   PVec3 sunAtStart{};
@@ -70,48 +53,9 @@ struct SRun {
   bool backInMain = false;
 };
 SRun g_run;
-
-struct SRecordingChannel : PLogChannel {
-  std::vector<std::string>* lines = nullptr;
-  void Write(const char* text) override {
-    const std::string line = text;
-    if (line.find("ERROR: ") != std::string::npos || line.find("WARNING: ") != std::string::npos ||
-        line.find("ASSERT: ") != std::string::npos) {
-      lines->push_back("turn " + std::to_string(g_run.turn) + ": " + line);
-    }
-  }
-};
-
-void Next() {
-  ++g_run.step;
-  g_run.stepTurn = g_run.turn;
-}
-
-void Fail(const std::string& what) {
-  if (g_run.failure.empty()) {
-    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
-  }
-  RequestQuit();
-}
-
-PLevel* Level() {
-  return GetGlobalMainGroup() != nullptr ? GetGlobalMainGroup()->GetLevel() : nullptr;
-}
-
-bool Running(const char* name) {
-  PLevelLocation* location = GetLevelLocation();
-  return location != nullptr && Level() != nullptr && location->GetName() == std::string(name) &&
-         location->GetActive();
-}
-
-void Key(SDL_Keycode key, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.keysym.sym = key;
-  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-  SDL_PushEvent(&event);
-}
+using gamerun::Key;
+using gamerun::Level;
+using gamerun::Running;
 
 // The direction the sun light shines along (its at row).
 PVec3 SunDirection() {
@@ -141,17 +85,17 @@ void AfterMissionTurn() {
       if (Running("m1") && day != nullptr && waited > 30) {
         g_run.dayStart = day->GetDayTime();
         g_run.sunAtStart = SunDirection();
-        Next();
+        g_run.Next();
       } else if (g_run.turn > 900) {
-        Fail("the mission did not start its day");
+        g_run.Fail("the mission did not start its day");
       }
       break;
     case 1:  // the day goes on by itself, then on to 30 s after the start
       if (day != nullptr && day->GetDayTime() >= g_run.dayStart + 2.0f) {
         day->SetDayTime(g_run.dayStart + 30.0f);
-        Next();
+        g_run.Next();
       } else if (waited > 1200) {
-        Fail("the day did not go on");
+        g_run.Fail("the day did not go on");
       }
       break;
     case 2:  // the sun follows the day in its next frames
@@ -165,9 +109,9 @@ void AfterMissionTurn() {
             break;
           }
         }
-        Next();
+        g_run.Next();
       } else if (waited > 1200) {
-        Fail("the day did not go on");
+        g_run.Fail("the day did not go on");
       }
       break;
     case 3:  // the rain starts
@@ -180,13 +124,13 @@ void AfterMissionTurn() {
       }
       if (g_run.rainPlayed || waited > 120) {
         Key(SDLK_2, true);
-        Next();
+        g_run.Next();
       }
       break;
     case 4:
       if (waited >= 10) {
         Key(SDLK_2, false);
-        Next();
+        g_run.Next();
       }
       break;
     case 5:
@@ -195,20 +139,20 @@ void AfterMissionTurn() {
         PRenderTarget* screen = PActionCamera::FindRenderTargetByName("actionCamera1");
         g_run.canvasMaterials = screen != nullptr ? screen->GetMaterials().GetCount() : -1;
         Key(SDLK_1, true);
-        Next();
+        g_run.Next();
       }
       break;
     case 6:
       if (waited >= 10) {
         Key(SDLK_1, false);
-        Next();
+        g_run.Next();
       }
       break;
     case 7:
       if (waited >= 10) {
         g_run.viewAfterKey1 = CurrentView();
         RequestQuit();
-        Next();
+        g_run.Next();
       }
       break;
     default:
@@ -223,9 +167,9 @@ void AfterCreditsTurn() {
     case 0:  // the city the game starts in, left for the credits as a completed game leaves
       if ((Running("main") || Running("testCity")) && waited > 10) {
         GetOstrelGameState()->SetCurrentLevelByName("credits");
-        Next();
+        g_run.Next();
       } else if (g_run.turn > 900) {
-        Fail("the game did not start a level");
+        g_run.Fail("the game did not start a level");
       }
       break;
     case 1: {
@@ -236,17 +180,17 @@ void AfterCreditsTurn() {
       } else if (g_run.pages > 0 && GetLevelLocation() != nullptr &&
                  GetLevelLocation()->GetName() == std::string("main")) {
         g_run.backInMain = PDebrisSwitch::GetDebrisGravity();
-        Next();
+        g_run.Next();
       }
       if (waited > kTurnLimit - 300) {
-        Fail("the credits did not return to main");
+        g_run.Fail("the credits did not return to main");
       }
       break;
     }
     case 2:
       if (waited >= 5) {
         RequestQuit();
-        Next();
+        g_run.Next();
       }
       break;
     default:
@@ -271,35 +215,10 @@ int64_t TurnClock() {
   AfterTurn();
   return int64_t(g_run.turn) * 1000000;
 }
-void NoSleep(int64_t) {}
 
 void RunGame(const char* mission) {
-  const std::string dir = testenv::FreshDir();
-  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini", gamerun::RegistryText());
-  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
-  std::optional<testenv::ScopedEnv> start;
-  if (mission[0] != '\0') {
-    start.emplace(OstrelMaster::kStartMissionVariable, mission);
-  }
-  testenv::ScopedEnv logLevel("KORVANTA_LOG_LEVEL", "3");
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_GL_LoadLibrary(nullptr);
-  CFramePacer pacer(&TurnClock, &NoSleep);
-  SetTurnPacer(&pacer);
-  CreateProcessObjects();
-  auto* recorder = new SRecordingChannel;
-  recorder->lines = &g_run.engineProblems;
-  GetLogMaster()->AddChannel(recorder);
-  gamerun::CommandLine words;
-  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
-  SetTurnPacer(nullptr);
-}
-
-void ExpectCleanLog() {
-  EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
-  const std::string log = gamerun::ReadLog();
-  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+  EXPECT_EQ(gamerun::RunGame({.mission = mission}, kTurnLimit, &TurnClock, &g_run), 0)
+      << SDL_GetError();
 }
 
 TEST(DayCycleRun, TheSunTurnsARainPlaysAndTheKeysSwitchToTheActionCamera) {
@@ -317,18 +236,18 @@ TEST(DayCycleRun, TheSunTurnsARainPlaysAndTheKeysSwitchToTheActionCamera) {
   EXPECT_EQ(g_run.viewAfterKey2, "actionCamera1");
   EXPECT_NE(g_run.viewAfterKey1, "actionCamera1");
   EXPECT_GE(g_run.canvasMaterials, 1) << "the screen shows the camera's picture";
-  ExpectCleanLog();
+  gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 
 TEST(CreditsRun, TheCreditsShowTheirPagesAndReturnToMain) {
   g_credits = true;
-  RunGame("");
+  RunGame(nullptr);
   ASSERT_EQ(g_run.failure, "");
   std::printf("PLAYTHROUGH credits pages=%d\n", g_run.pages);
   EXPECT_GE(g_run.pages, 1);
   EXPECT_TRUE(g_run.floated) << "debris floats in the credits";
   EXPECT_TRUE(g_run.backInMain) << "and falls again in main";
-  ExpectCleanLog();
+  gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 
 }  // namespace

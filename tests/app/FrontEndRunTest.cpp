@@ -11,26 +11,16 @@
 #include <vector>
 
 #include "anim/play/PAniPlayer.h"
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PLogChannel.h"
-#include "core/PLogMaster.h"
-#include "core/PackTestFiles.h"
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PKWProfileManager.h"
 #include "game/frontend/PMain.h"
 #include "game/frontend/PMainMenus.h"
-#include "game/master/OstrelMaster.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/POptions.h"
 #include "scene/chars/PCharacter.h"
-#include "support/GameRun.h"
+#include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
-#include "support/ScopedEnv.h"
-#include "support/TestEnv.h"
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
@@ -44,10 +34,7 @@ constexpr const char* kTypedName = "1Vo rek7";
 // The leading digit becomes "_", the blank "_".
 constexpr const char* kExpectedName = "_Vo_rek7";
 
-struct SRun {
-  int turn = 0;
-  int step = 0;
-  int stepTurn = 0;
+struct SRun : gamerun::SSteps {
   std::vector<int> states;  // PMain's states in the order they were seen
   bool introPlayed = false;
   float profileCut = -1.0f;  // the camera blend's time into SELECT_PROFILE
@@ -55,31 +42,8 @@ struct SRun {
   std::string profileFile;
   std::string lastProfile;
   bool quitByAnswer = false;
-  std::vector<std::string> engineProblems;
-  std::string failure;
 };
 SRun g_run;
-
-struct SRecordingChannel : PLogChannel {
-  void Write(const char* text) override {
-    const std::string line = text;
-    if (line.find("ERROR: ") != std::string::npos || line.find("WARNING: ") != std::string::npos) {
-      g_run.engineProblems.push_back(line);
-    }
-  }
-};
-
-void Next() {
-  ++g_run.step;
-  g_run.stepTurn = g_run.turn;
-}
-
-void Fail(const std::string& what) {
-  if (g_run.failure.empty()) {
-    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
-  }
-  RequestQuit();
-}
 
 PMain* Main() {
   auto* main = dynamic_cast<PMain*>(GetLevelLocation());
@@ -102,23 +66,6 @@ bool Press(const char* name) {
     }
   }
   return false;
-}
-
-void PushMouse(bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  event.button.button = SDL_BUTTON_LEFT;
-  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  SDL_PushEvent(&event);
-}
-
-void PushKey(SDL_Scancode code, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.keysym.scancode = code;
-  event.key.keysym.sym = SDL_GetKeyFromScancode(code);
-  SDL_PushEvent(&event);
 }
 
 void PushText(const char* text) {
@@ -144,44 +91,44 @@ void AfterTurn() {
           main->GetIntroPlayer() != nullptr && main->GetIntroPlayer()->GetPlay()) {
         g_run.introPlayed = true;
         if (waited > 20) {
-          PushMouse(true);
-          Next();
+          gamerun::Mouse(true);
+          g_run.Next();
         }
       } else if (g_run.turn > 900) {
-        Fail("the front end's intro did not play");
+        g_run.Fail("the front end's intro did not play");
       }
       break;
     case 1:
-      PushMouse(false);
-      Next();
+      gamerun::Mouse(false);
+      g_run.Next();
       break;
     case 2:  // the profile list over the globe: a new profile
       if (main != nullptr && main->GetStateIndex() == PMain::SELECT_PROFILE &&
           MenuReady(main->GetProfileMenu())) {
         g_run.profileCut = main->GetLastBlendSeconds();
         if (!Press("btnNewProfile")) {
-          Fail("no \"btnNewProfile\" in the profile list");
+          g_run.Fail("no \"btnNewProfile\" in the profile list");
         }
-        Next();
+        g_run.Next();
       } else if (waited > 300) {
-        Fail("the intro did not lead to the profile list");
+        g_run.Fail("the intro did not lead to the profile list");
       }
       break;
     case 3:  // the name entry: the name typed, then Return
       if (main != nullptr && main->GetStateIndex() == PMain::CREATE_PROFILE &&
           MenuReady(main->GetNewProfileMenu())) {
         PushText(kTypedName);
-        Next();
+        g_run.Next();
       } else if (waited > 300) {
-        Fail("\"newProfile\" did not open the name entry");
+        g_run.Fail("\"newProfile\" did not open the name entry");
       }
       break;
     case 4:
       if (waited == 2) {
-        PushKey(SDL_SCANCODE_RETURN, true);
+        gamerun::ScanKey(SDL_SCANCODE_RETURN, true);
       } else if (waited == 3) {
-        PushKey(SDL_SCANCODE_RETURN, false);
-        Next();
+        gamerun::ScanKey(SDL_SCANCODE_RETURN, false);
+        g_run.Next();
       }
       break;
     case 5:  // the main menu with the profile; then the quit question, answered yes
@@ -198,25 +145,25 @@ void AfterTurn() {
                                : nullptr;
         g_run.lastProfile = last != nullptr ? last->GetValue() : "";
         if (!Press("btnQuit")) {
-          Fail("no \"btnQuit\" in the main menu");
+          g_run.Fail("no \"btnQuit\" in the main menu");
         }
-        Next();
+        g_run.Next();
       } else if (waited > 300) {
-        Fail("the name entry did not lead to the main menu");
+        g_run.Fail("the name entry did not lead to the main menu");
       }
       break;
     case 6:
       if (waited > 5 && GetLevelMenuHelper() != nullptr &&
           GetLevelMenuHelper()->GetCurrentMenu() != nullptr && Press("btn1")) {
         g_run.quitByAnswer = true;
-        Next();
+        g_run.Next();
       } else if (waited > 200) {
-        Fail("the quit question did not show");
+        g_run.Fail("the quit question did not show");
       }
       break;
     default:
       if (waited > 100) {
-        Fail("the yes of the quit question did not end the game");
+        g_run.Fail("the yes of the quit question did not end the game");
       }
       break;
   }
@@ -226,24 +173,11 @@ int64_t TurnClock() {
   AfterTurn();
   return int64_t(g_run.turn) * 1000000;
 }
-void NoSleep(int64_t) {}
 
 TEST(FrontEndRun, AFreshUserSkipsTheIntroCreatesAProfileAndQuitsFromTheMainMenu) {
-  const std::string dir = testenv::FreshDir();
-  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini", gamerun::RegistryText());
-  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
   // The game's own start: the front end.
-  testenv::ScopedEnv start(OstrelMaster::kStartLevelVariable, "");
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_GL_LoadLibrary(nullptr);
-
-  CFramePacer pacer(&TurnClock, &NoSleep);
-  SetTurnPacer(&pacer);
-  CreateProcessObjects();
-  GetLogMaster()->AddChannel(new SRecordingChannel);
-  gamerun::CommandLine words;
-  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
-  SetTurnPacer(nullptr);
+  EXPECT_EQ(gamerun::RunGame({.level = "", .logLevel = nullptr}, kTurnLimit, &TurnClock, &g_run), 0)
+      << SDL_GetError();
 
   EXPECT_EQ(g_run.failure, "");
   EXPECT_TRUE(g_run.introPlayed);

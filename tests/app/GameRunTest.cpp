@@ -18,12 +18,7 @@
 #include <vector>
 
 #include "app/AppSound.h"
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PackTestFiles.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "gfx/camera/PCamera.h"
@@ -38,11 +33,10 @@
 #include "scene/level/PScreenGroup.h"
 #include "scene/world/PLevelContents.h"
 #include "support/CityBodies.h"
-#include "support/GameRun.h"
 #include "support/LoopbackAL.h"
 #include "support/LoopbackSound.h"
+#include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
-#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 #include "support/XServer.h"
 #include "tools/levelgen/CityPlan.h"
@@ -78,10 +72,7 @@ struct SFrame {
 enum class EPlay { kNo, kKeys, kShortClick, kXdotool };
 
 // What the turns saw, step by step.
-struct SRun {
-  int turn = 0;
-  int step = 0;
-  int stepTurn = 0;               // the turn the current step began
+struct SRun : gamerun::SSteps {
   int quitTurn = -1;              // the turn at whose end the quit flag was first seen
   int pressTurn = -1;             // the turn after which the last click's button went down
   int turnsAfterQuit = 0;         // turns that began after it
@@ -100,7 +91,6 @@ struct SRun {
   std::vector<PVec3> carsLater;
   std::string parkAtMenu;  // what the city's camera fails to show of the park under the
   std::string parkView;    // menu, and after "Play"
-  std::string failure;     // the first thing that went wrong
 };
 SRun g_run;
 
@@ -248,18 +238,6 @@ void PushMouse(Uint32 type, int x, int y) {
   SDL_PushEvent(&event);
 }
 
-void Next() {
-  ++g_run.step;
-  g_run.stepTurn = g_run.turn;
-}
-
-void Fail(const std::string& what) {
-  if (g_run.failure.empty()) {
-    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
-  }
-  RequestQuit();
-}
-
 bool CityMenuShown() {
   PMenuHelper* helper = Helper();
   PLevelLocation* location = GetLevelLocation();
@@ -297,7 +275,7 @@ bool Click(float x, float y, float z, int from, bool shortClick = false) {
   const int t = g_run.turn - from - 1;
   int px = 0, py = 0;
   if (!DrawnAt(x, y, z, &px, &py)) {
-    Fail("no screen camera");
+    g_run.Fail("no screen camera");
     return false;
   }
   if (t == 0) {
@@ -326,7 +304,7 @@ bool Tap(SDL_Scancode key, int from) {
 
 bool Expect(const std::string& what, const std::string& seen, const std::string& wanted) {
   if (seen != wanted) {
-    Fail(what + ": '" + seen + "', not '" + wanted + "'");
+    g_run.Fail(what + ": '" + seen + "', not '" + wanted + "'");
     return false;
   }
   return true;
@@ -394,7 +372,7 @@ void AfterTurn() {
           const auto& play = citygen::GetMenuButtons()[0];
           if (Click(0.0f, play.y, 0.0f, g_run.stepTurn, true)) {
             Expect("hovered", g_run.hovered, play.name);
-            Next();
+            g_run.Next();
           }
           break;
         }
@@ -403,12 +381,12 @@ void AfterTurn() {
           const auto& play = citygen::GetMenuButtons()[0];
           int px = 0, py = 0;
           if (waited == 1 && (!DrawnAt(0.0f, play.y, 0.0f, &px, &py) || !XdotoolMove(px, py))) {
-            Fail("xdotool could not move the pointer");
+            g_run.Fail("xdotool could not move the pointer");
           } else if (waited == 4) {
             if (!testenv::RunProgram({"xdotool", "click", "1"})) {
-              Fail("xdotool could not click");
+              g_run.Fail("xdotool could not click");
             }
-            Next();
+            g_run.Next();
           }
           break;
         }
@@ -420,7 +398,7 @@ void AfterTurn() {
             ++g_run.target;
             g_run.stepTurn = g_run.turn;
           } else {
-            Next();
+            g_run.Next();
           }
         }
         break;
@@ -431,9 +409,9 @@ void AfterTurn() {
             location->GetMenuCharacter(0)->GetStateIndex() == PMenuCharacter::DISABLED &&
             menu != nullptr && helper->GetCurrentMenu() != menu && !menu->GetActive()) {
           g_run.menuGoneTurn = g_run.turn;
-          Next();
+          g_run.Next();
         } else if (waited > 120) {
-          Fail("play did not take the menu away");
+          g_run.Fail("play did not take the menu away");
         }
         break;
       }
@@ -448,13 +426,13 @@ void AfterTurn() {
         }
         if (waited > 30) {
           if (CityMenuShown()) {
-            Fail("the menu came back");
+            g_run.Fail("the menu came back");
           }
           SDL_Event event{};
           event.type = SDL_WINDOWEVENT;
           event.window.event = SDL_WINDOWEVENT_CLOSE;
           SDL_PushEvent(&event);
-          Next();
+          g_run.Next();
         }
         break;
       case 4: {  // asks the menus' own question, over the city
@@ -462,9 +440,9 @@ void AfterTurn() {
         if (helper->IsHintMenuActive() != 0) {
           g_run.dialogTurns[0] = g_run.turn;
           g_run.dialogTitle = hint.GetHeadText() != nullptr ? hint.GetHeadText()->GetText() : "";
-          Next();
+          g_run.Next();
         } else if (waited > 30) {
-          Fail("closing the window asked no question in the game");
+          g_run.Fail("closing the window asked no question in the game");
         }
         break;
       }
@@ -476,19 +454,19 @@ void AfterTurn() {
             g_run.target = -1;
             g_run.stepTurn = g_run.turn;
           } else if (g_run.target < 0 && Tap(SDL_SCANCODE_RETURN, g_run.stepTurn)) {
-            Next();
+            g_run.Next();
           }
           if (g_run.target < 0 && g_run.turn - g_run.stepTurn == 1) {
             g_run.pressTurn = g_run.turn;  // Return went down after this turn
           }
         } else if (waited >= 3 && Click(dialog[1].x, buttonY, dialogZ, g_run.stepTurn + 3)) {
           Expect("hovered at the centre of the dialog's yes", g_run.hovered, dialog[1].name);
-          Next();
+          g_run.Next();
         }
         break;
       default:
         if (waited > 30) {
-          Fail("yes did not quit");
+          g_run.Fail("yes did not quit");
         }
         break;
     }
@@ -502,9 +480,9 @@ void AfterTurn() {
       if (g_run.menuShownTurn >= 0 && g_run.turn - g_run.menuShownTurn == 5) {
         KeepFrame(g_run.menuFrame);
         g_run.parkAtMenu = ParkViewFaults(kParkModels);
-        Next();
+        g_run.Next();
       } else if (waited > 400) {
-        Fail("the city menu never showed");
+        g_run.Fail("the city menu never showed");
       }
       break;
     case 1: {  // the centre of every drawn item but "Play" and "Quit" clicked
@@ -527,23 +505,23 @@ void AfterTurn() {
         g_run.stepTurn = g_run.turn;
       }
       if (g_run.target == int(targets.size())) {
-        Next();
+        g_run.Next();
       }
       break;
     }
     case 2:  // "Quit", by a click that goes down and up within one turn
       if (Click(0.0f, quit.y, 0.0f, g_run.stepTurn, true)) {
         Expect("hovered", g_run.hovered, quit.name);
-        Next();
+        g_run.Next();
       }
       break;
     case 3:  // the question shows
     case 7:
       if (helper != nullptr && helper->IsHintMenuActive() != 0) {
         g_run.dialogTurns[g_run.step == 3 ? 0 : 1] = g_run.turn;
-        Next();
+        g_run.Next();
       } else if (waited > 30) {
-        Fail("no quit question after the click");
+        g_run.Fail("no quit question after the click");
       }
       break;
     case 4:  // a few frames of it, one of them kept; the pointer finds "No"; Escape answers
@@ -560,32 +538,32 @@ void AfterTurn() {
           g_run.stepTurn = g_run.turn;
         }
       } else if (g_run.target < 0 && Tap(SDL_SCANCODE_ESCAPE, g_run.stepTurn)) {
-        Next();
+        g_run.Next();
       }
       break;
     case 5:  // Escape gives the menu back, as "No" does
       if (CityMenuShown() && helper->IsHintMenuActive() == 0) {
         g_run.menuBackTurn = g_run.turn;
-        Next();
+        g_run.Next();
       } else if (waited > 60) {
-        Fail("escape did not give the menu back");
+        g_run.Fail("escape did not give the menu back");
       }
       break;
     case 6:
       if (Click(0.0f, quit.y, 0.0f, g_run.stepTurn)) {
         Expect("hovered", g_run.hovered, quit.name);
-        Next();
+        g_run.Next();
       }
       break;
     case 8:  // "Yes"
       if (waited >= 3 && Click(dialog[1].x, buttonY, dialogZ, g_run.stepTurn + 3)) {
         Expect("hovered at the centre of the dialog's yes", g_run.hovered, dialog[1].name);
-        Next();
+        g_run.Next();
       }
       break;
     default:
       if (waited > 30) {
-        Fail("yes did not quit");
+        g_run.Fail("yes did not quit");
       }
       break;
   }
@@ -596,7 +574,6 @@ int64_t TurnClock() {
   // Each reading a turn's step on: no turn is ever early, so nothing waits.
   return int64_t(g_run.turn) * g_run.turnMicros;
 }
-void NoSleep(int64_t) {}
 
 // The colour at a point of the plane z through the kept frame's camera.
 std::array<int, 3> ColourAt(const SFrame& frame, float x, float y, float z) {
@@ -663,28 +640,16 @@ int GreyLook(float x0, float x1, float y0, float y1) {
 // Runs the game as a player starts it, on a small window, until the turns end it; with a
 // display, in a window of that X server instead of the headless one.
 void RunTheGame(const std::string& display = "") {
-  const std::string dir = testenv::FreshDir();
-  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
-                      gamerun::RegistryText(kWidth, kHeight));
-  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
-  std::unique_ptr<testenv::ScopedEnv> driver, server;
+  gamerun::SStart start{.logLevel = nullptr, .width = kWidth, .height = kHeight};
   if (!display.empty()) {
-    driver = std::make_unique<testenv::ScopedEnv>("SDL_VIDEODRIVER", "x11");
-    server = std::make_unique<testenv::ScopedEnv>("DISPLAY", display.c_str());
+    start.env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display}};
   }
-  // The video layer and the GL library stay for the whole process (see the suppressions).
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_GL_LoadLibrary(nullptr);
-
-  CFramePacer pacer(&TurnClock, &NoSleep);
-  SetTurnPacer(&pacer);
-  SetSoundDeviceCalls(&testenv::LoopbackSoundCalls());
-  CreateProcessObjects();
-  // Neither "-local" nor "-package": the build's game folder with its pack and data.
-  gamerun::CommandLine words(kWidth, kHeight);
-  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
+  start.prepare = [] { SetSoundDeviceCalls(&testenv::LoopbackSoundCalls()); };
+  // Neither "-local" nor "-package": the build's game folder with its pack and data. The video
+  // layer and the GL library stay for the whole process (see the suppressions).
+  EXPECT_EQ(gamerun::RunGame(start, kTurnLimit, &TurnClock, nullptr, &g_run.turn), 0)
+      << SDL_GetError();
   SetSoundDeviceCalls(nullptr);
-  SetTurnPacer(nullptr);
 }
 
 // What a run that presses "Play" shows: the menu gone and not back, the city's cars driving

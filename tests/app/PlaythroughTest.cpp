@@ -16,16 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PLogChannel.h"
-#include "core/PLogMaster.h"
 #include "core/PLogOutput.h"
 #include "core/PackTestFiles.h"
-#include "game/master/OstrelMaster.h"
 #include "game/campaign/PMenuPointsHUD.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
@@ -61,7 +54,7 @@
 #include "services/input/PControllerMaster.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/GameRun.h"
-#include "support/ScopedEnv.h"
+#include "support/MissionRun.h"
 #include "support/TestEnv.h"
 
 // The window stays until the process ends, and with it the driver's own allocations.
@@ -116,25 +109,8 @@ void Push(const SInput& input) {
   SDL_PushEvent(&event);
 }
 
-int g_turnForLog = 0;
-// The engine's errors and warnings, as the log master formats them.
-struct SRecordingChannel : PLogChannel {
-  std::vector<std::string>* lines = nullptr;
-  void Write(const char* text) override {
-    const std::string line = text;
-    if (line.find("ERROR: ") != std::string::npos || line.find("WARNING: ") != std::string::npos ||
-        line.find("ASSERT: ") != std::string::npos) {
-      lines->push_back("turn " + std::to_string(g_turnForLog) + ": " + line);
-    }
-  }
-};
-
 // What the turns saw.
-struct SRun {
-  int turn = 0;
-  int step = 0;
-  int stepTurn = 0;
-  std::vector<std::string> engineProblems;
+struct SRun : gamerun::SSteps {
   int enteredTurn = -1;  // the mission's level location runs
   std::string currentMission;
   int playMode = 0;
@@ -198,31 +174,10 @@ struct SRun {
   int resultsTurn = -1;      // the results screen enabled
   int endDialogTurn = -1;    // the end dialog enabled
   int mainTurn = -1;         // the level "main" runs
-  std::string failure;
 };
 SRun g_run;
 
-void Next() {
-  ++g_run.step;
-  g_run.stepTurn = g_run.turn;
-}
-
-void Fail(const std::string& what) {
-  if (g_run.failure.empty()) {
-    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
-  }
-  RequestQuit();
-}
-
 PController* Controller() { return GetControllerMaster()->GetController(0); }
-
-// The mission's level with its level location, loaded and running.
-bool MissionRunning() {
-  PLevelLocation* location = GetLevelLocation();
-  PLevel* level = GetGlobalMainGroup() != nullptr ? GetGlobalMainGroup()->GetLevel() : nullptr;
-  return location != nullptr && level != nullptr && location->GetName() == std::string(kMission) &&
-         location->GetActive();
-}
 
 void CheckMissionLevel() {
   POstrelMissionManager* manager = GetMissionManager();
@@ -516,7 +471,6 @@ void TapReturn(int waited, int since) {
 // The script of the turns, step by step: each step waits for what it needs, acts, and moves on.
 void AfterTurn() {
   ++g_run.turn;
-  g_turnForLog = g_run.turn;
   if (IsQuitRequested()) {
     if (g_run.quitTurn < 0) {
       g_run.quitTurn = g_run.turn;
@@ -526,26 +480,26 @@ void AfterTurn() {
   const int waited = g_run.turn - g_run.stepTurn;
   switch (g_run.step) {
     case 0:  // the start mission's level comes up after the loading screens
-      if (MissionRunning()) {
+      if (gamerun::Running(kMission)) {
         g_run.enteredTurn = g_run.turn;
         g_run.firstLocation = GetLevelLocation();
         CheckMissionLevel();
         CheckItems();
         if (!HoldBarrelAt("building01")) {
-          Fail("no barrel to hold over building01");
+          g_run.Fail("no barrel to hold over building01");
         }
-        Next();
+        g_run.Next();
       } else if (waited > 400) {
-        Fail("the mission's level never ran");
+        g_run.Fail("the mission's level never ran");
       }
       break;
     case 1:  // the barrel's box has followed it into the building; then to a street crossing
       if (waited >= 2) {
         g_run.barrelInBuilding = BarrelPlacementTest();
         if (!HoldBarrelAt("crossing01")) {
-          Fail("no crossing01");
+          g_run.Fail("no crossing01");
         }
-        Next();
+        g_run.Next();
       }
       break;
     case 2:
@@ -556,7 +510,7 @@ void AfterTurn() {
           location->SetAutoStartValue(1);
           location->SetStateIndex(PMissionLevelLocation::BRIEFING);
         }
-        Next();
+        g_run.Next();
       }
       break;
     case 3: {  // the gameplay camera takes over the view at the gameplay's start
@@ -569,9 +523,9 @@ void AfterTurn() {
         g_run.currentCamera = current->GetName();
         g_run.gameplayCameraOwnsIt = camera->GetCameraObject() == current;
         Push({SInput::kPointer, kWidth / 2, kHeight * 2 / 3});
-        Next();
+        g_run.Next();
       } else if (waited > 100) {
-        Fail("the gameplay never started");
+        g_run.Fail("the gameplay never started");
       }
       break;
     }
@@ -580,7 +534,7 @@ void AfterTurn() {
         POstrelCursor* cursor =
             GetPlaceItemsGameplay() != nullptr ? GetPlaceItemsGameplay()->GetCursor() : nullptr;
         if (cursor == nullptr) {
-          Fail("no gameplay cursor");
+          g_run.Fail("no gameplay cursor");
           break;
         }
         cursor->UpdatePicking();
@@ -589,7 +543,7 @@ void AfterTurn() {
             cursor->GetCombinerRef() != nullptr && cursor->GetCombinerRef()->AsCharRef() != nullptr;
         FindGroundUnderPointer(kWidth / 2, kHeight * 2 / 3);
         g_run.ufoDistanceBefore = UFODistanceToCursor();
-        Next();
+        g_run.Next();
       }
       break;
     case 5:
@@ -599,12 +553,12 @@ void AfterTurn() {
             ufo != nullptr && ufo->GetCharRef() != nullptr) {
           g_run.ufoHeight = ufo->GetCharRef()->GetWorldPositionValue().y;
         }
-        Next();
+        g_run.Next();
       }
       break;
     case 6:  // the pointer moves to a point of the window
       Push({SInput::kPointer, kWidth / 3, kHeight / 4});
-      Next();
+      g_run.Next();
       break;
     case 7:  // it is read there; the button goes down
       if (waited >= 2) {
@@ -612,16 +566,16 @@ void AfterTurn() {
         g_run.pointerX = int(pointer[0]);
         g_run.pointerY = int(pointer[1]);
         Push({SInput::kButtonDown});
-        Next();
+        g_run.Next();
       }
       break;
     case 8:  // a button set down is a press; then it goes up
       if (Controller()->WasButtonPressed(PController::kPointerLeft) != 0) {
         g_run.pressSeen = true;
         Push({SInput::kButtonUp});
-        Next();
+        g_run.Next();
       } else if (waited > 3) {
-        Fail("the button set down was not read as a press");
+        g_run.Fail("the button set down was not read as a press");
       }
       break;
     case 9:
@@ -629,36 +583,36 @@ void AfterTurn() {
         g_run.releaseSeen = true;
         // The same level again: the game master unloads and loads it.
         GetOstrelGameState()->SetForceNextLevel(1);
-        Next();
+        g_run.Next();
       } else if (waited > 3) {
-        Fail("the button's release was not read");
+        g_run.Fail("the button's release was not read");
       }
       break;
     case 10:  // the forced reload gives the mission a new level location
-      if (MissionRunning() && GetLevelLocation() != g_run.firstLocation &&
+      if (gamerun::Running(kMission) && GetLevelLocation() != g_run.firstLocation &&
           GetOstrelGameState()->GetForceNextLevel() == 0) {
         g_run.reloadedTurn = g_run.turn;
-        Next();
+        g_run.Next();
       } else if (waited > 200) {
-        Fail("the forced reload did not bring the mission's level back");
+        g_run.Fail("the forced reload did not bring the mission's level back");
       }
       break;
     case 11:  // the music is suspended: the mission's level location fades it out
       g_run.musicBefore = GetMusicPlayer()->GetFade().GetValue();
       GetMusicPlayer()->SetSuspended(1);
-      Next();
+      g_run.Next();
       break;
     case 12:  // a few turns of it; the music back, and the contract signed with Return
       if (waited >= 3) {
         g_run.musicAfter = GetMusicPlayer()->GetFade().GetValue();
         GetMusicPlayer()->SetSuspended(0);
         Push({SInput::kKeyDown, 0, 0, SDLK_RETURN});
-        Next();
+        g_run.Next();
       }
       break;
     case 13:
       Push({SInput::kKeyUp, 0, 0, SDLK_RETURN});
-      Next();
+      g_run.Next();
       break;
     case 14:  // the briefing's contract signed again ends the briefing: the gameplay starts
       if (InPlacement()) {
@@ -667,13 +621,13 @@ void AfterTurn() {
         g_run.gameplayState = gameplay != nullptr ? gameplay->GetStateIndex() : -1;
         PContextHUD* context = PContextHUD::GetCurrent();
         g_run.itemOnContextButton = context != nullptr && context->GetButtonOption(0) != nullptr;
-        Next();
+        g_run.Next();
       } else if (waited % 20 == 10) {
         Push({SInput::kKeyDown, 0, 0, SDLK_RETURN});
       } else if (waited % 20 == 12) {
         Push({SInput::kKeyUp, 0, 0, SDLK_RETURN});
       } else if (waited > 200) {
-        Fail("the briefing never led to the placement");
+        g_run.Fail("the briefing never led to the placement");
       }
       break;
     case 15:  // the camera turns on its rotate axis (Q held)
@@ -684,27 +638,27 @@ void AfterTurn() {
         Push({SInput::kKeyUp, 0, 0, SDLK_q});
       } else if (waited >= 20) {
         g_run.cameraTurned = CameraYaw() - g_run.cameraTurned;
-        Next();
+        g_run.Next();
       }
       break;
     case 16:  // the pointer goes to the street beside the target building
       if (!AimAtTarget()) {
-        Fail("no target building for item " + std::to_string(g_run.target));
+        g_run.Fail("no target building for item " + std::to_string(g_run.target));
       }
-      Next();
+      g_run.Next();
       break;
     case 17:  // the item in hand has followed the cursor there; the click uses it (77)
       if (waited >= 6) {
         g_run.stockBefore = StockOf(TargetType());
         g_run.inHand = FirstOfStock(TargetType());
         Push({SInput::kButtonDown});
-        Next();
+        g_run.Next();
       }
       break;
     case 18:
       if (waited >= 2) {
         Push({SInput::kButtonUp});
-        Next();
+        g_run.Next();
       }
       break;
     case 19:  // the item left the inventory where the cursor was
@@ -729,7 +683,7 @@ void AfterTurn() {
         std::printf("PLAYTHROUGH m1 %s buildings=%d/%d total=%d combo=%d\n",
                     g_run.completed ? "completed" : "not completed", g_run.destroyed,
                     g_run.buildings, g_run.total, g_run.highestCombo);
-        Next();
+        g_run.Next();
       }
       break;
     case 21:  // completed: the click's release (23) shows the results
@@ -743,9 +697,9 @@ void AfterTurn() {
         g_run.resultsTurn = g_run.turn;
         g_run.resultsTotal =
             TextOf(MissionMenu(PMissionLevelLocation::kResultsMenu), "txtTotalPoints");
-        Next();
+        g_run.Next();
       } else if (waited > 600) {
-        Fail("the completed mission showed no results");
+        g_run.Fail("the completed mission showed no results");
       }
       break;
     case 22:  // advance (78) closes the results; the end dialog follows
@@ -753,9 +707,9 @@ void AfterTurn() {
       MissionState();
       if (MenuShown(PMissionLevelLocation::kEndDialogMenu)) {
         g_run.endDialogTurn = g_run.turn;
-        Next();
+        g_run.Next();
       } else if (waited > 300) {
-        Fail("the results did not lead to the end dialog");
+        g_run.Fail("the results did not lead to the end dialog");
       }
       break;
     case 23: {  // Return presses the highlighted "next": the game goes back to "main"
@@ -765,9 +719,9 @@ void AfterTurn() {
       if (location != nullptr && location->GetName() == std::string("main") &&
           location->GetActive()) {
         g_run.mainTurn = g_run.turn;
-        Next();
+        g_run.Next();
       } else if (waited > 600) {
-        Fail("the end dialog's next did not lead to main");
+        g_run.Fail("the end dialog's next did not lead to main");
       }
       break;
     }
@@ -785,28 +739,11 @@ int64_t TurnClock() {
   // Each reading a fixed step on: no turn is ever early, so nothing waits.
   return int64_t(g_run.turn) * 1000000;
 }
-void NoSleep(int64_t) {}
 
 TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   const std::string dir = testenv::FreshDir();
-  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
-                      gamerun::RegistryText(kWidth, kHeight));
-  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
-  testenv::ScopedEnv mission(OstrelMaster::kStartMissionVariable, kMission);
-  testenv::ScopedEnv logLevel("KORVANTA_LOG_LEVEL", "3");
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_GL_LoadLibrary(nullptr);
-
-  CFramePacer pacer(&TurnClock, &NoSleep);
-  SetTurnPacer(&pacer);
-  CreateProcessObjects();
-  // The log master owns its channels and deletes this one at its clean-up.
-  auto* recorder = new SRecordingChannel;
-  recorder->lines = &g_run.engineProblems;
-  GetLogMaster()->AddChannel(recorder);
-  gamerun::CommandLine words;
-  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
-  SetTurnPacer(nullptr);
+  EXPECT_EQ(gamerun::RunGame({.mission = kMission, .dir = dir}, kTurnLimit, &TurnClock, &g_run), 0)
+      << SDL_GetError();
 
   EXPECT_EQ(g_run.failure, "");
   EXPECT_GT(g_run.enteredTurn, 0) << "the mission's level ran";
@@ -934,7 +871,7 @@ print(score[0] if score else -1, profile.findtext('Spacebucks') or 0, path)
   std::printf("PLAYTHROUGH m1 results total=%lld MissionScore=%lld Spacebucks=%lld profile=%s\n",
               total, score, spacebucks, keptFile.c_str());
 
-  const std::string log = gamerun::ReadLog();
+  const std::string log = gamerun::RunLog();
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
   EXPECT_NE(log.find("-----Starting mission: 'm1' of type 1-----"), std::string::npos) << log;

@@ -10,30 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PLogChannel.h"
-#include "core/PLogMaster.h"
-#include "core/PackTestFiles.h"
-#include "game/master/OstrelMaster.h"
 #include "game/world/PGreenIsland.h"
 #include "game/world/PRadio.h"
-#include "gamemodule/PLevelLocation.h"
 #include "physics/level/PDebrisSwitch.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxForceField.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
-#include "scene/level/PLevel.h"
-#include "scene/level/PMainGroup.h"
-#include "support/GameRun.h"
+#include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
-#include "support/ScopedEnv.h"
-#include "support/TestEnv.h"
 
 // The window stays until the process ends, and with it the driver's own allocations.
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
@@ -43,11 +30,7 @@ namespace {
 constexpr int kTurnLimit = 500;
 constexpr const char* kMission = "m1";
 
-struct SRun {
-  int turn = 0;
-  int step = 0;
-  int stepTurn = 0;
-  std::vector<std::string> engineProblems;
+struct SRun : gamerun::SSteps {
   int receivers = 0;
   int enabledBefore = 0;
   int triggered = 0;
@@ -56,42 +39,9 @@ struct SRun {
   int islandBuildings = -1;
   int islandGreen = -1;
   int islandTrees = 0;
-  std::string failure;
 };
 SRun g_run;
-
-struct SRecordingChannel : PLogChannel {
-  std::vector<std::string>* lines = nullptr;
-  void Write(const char* text) override {
-    const std::string line = text;
-    if (line.find("ERROR: ") != std::string::npos || line.find("WARNING: ") != std::string::npos ||
-        line.find("ASSERT: ") != std::string::npos) {
-      lines->push_back("turn " + std::to_string(g_run.turn) + ": " + line);
-    }
-  }
-};
-
-void Next() {
-  ++g_run.step;
-  g_run.stepTurn = g_run.turn;
-}
-
-void Fail(const std::string& what) {
-  if (g_run.failure.empty()) {
-    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
-  }
-  RequestQuit();
-}
-
-PLevel* Level() {
-  return GetGlobalMainGroup() != nullptr ? GetGlobalMainGroup()->GetLevel() : nullptr;
-}
-
-bool MissionRunning() {
-  PLevelLocation* location = GetLevelLocation();
-  return location != nullptr && Level() != nullptr &&
-         location->GetName() == std::string(kMission) && location->GetActive();
-}
+using gamerun::Level;
 
 // The level's character of that char-ref name, or null.
 PCharacter* Character(const char* charRef) {
@@ -134,7 +84,7 @@ void AfterTurn() {
     return;
   }
   const int waited = g_run.turn - g_run.stepTurn;
-  PLevelPhysics* physics = MissionRunning() ? GetLevelPhysicsOf(Level()) : nullptr;
+  PLevelPhysics* physics = gamerun::Running(kMission) ? GetLevelPhysicsOf(Level()) : nullptr;
   if (g_run.step >= 2) {
     if (auto* blast = Behaviour<PPxExplosion>("radioBarrelRef");
         blast != nullptr &&
@@ -145,9 +95,9 @@ void AfterTurn() {
   switch (g_run.step) {
     case 0:  // the mission's level runs and its physics has settled
       if (physics != nullptr && !physics->IsRelaxing() && waited >= 2) {
-        Next();
+        g_run.Next();
       } else if (waited > 400) {
-        Fail("the mission's level never settled");
+        g_run.Fail("the mission's level never settled");
       }
       break;
     case 1: {  // the island as set up; the sender breaks
@@ -176,11 +126,11 @@ void AfterTurn() {
                          ? dynamic_cast<PDebrisSwitch*>(sender->GetObjectByName("radioSwitch"))
                          : nullptr;
       if (debris == nullptr) {
-        Fail("no radio sender with its switch in the level");
+        g_run.Fail("no radio sender with its switch in the level");
         break;
       }
       debris->SwitchToDebris();
-      Next();
+      g_run.Next();
       break;
     }
     case 2:  // what the broadcast set off
@@ -189,7 +139,7 @@ void AfterTurn() {
           g_run.triggered += receiver->GetStateIndex() == PRadioReceiver::DISABLED ? 1 : 0;
         }
         RequestQuit();
-        Next();
+        g_run.Next();
       }
       break;
     default:
@@ -201,26 +151,10 @@ int64_t TurnClock() {
   AfterTurn();
   return int64_t(g_run.turn) * 1000000;
 }
-void NoSleep(int64_t) {}
 
 TEST(RadioRun, BreakingTheSenderInTheMissionSetsOffTheBarrelByItsReceiver) {
-  const std::string dir = testenv::FreshDir();
-  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini", gamerun::RegistryText());
-  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
-  testenv::ScopedEnv mission(OstrelMaster::kStartMissionVariable, kMission);
-  testenv::ScopedEnv logLevel("KORVANTA_LOG_LEVEL", "3");
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_GL_LoadLibrary(nullptr);
-
-  CFramePacer pacer(&TurnClock, &NoSleep);
-  SetTurnPacer(&pacer);
-  CreateProcessObjects();
-  auto* recorder = new SRecordingChannel;
-  recorder->lines = &g_run.engineProblems;
-  GetLogMaster()->AddChannel(recorder);
-  gamerun::CommandLine words;
-  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
-  SetTurnPacer(nullptr);
+  EXPECT_EQ(gamerun::RunGame({.mission = kMission}, kTurnLimit, &TurnClock, &g_run), 0)
+      << SDL_GetError();
 
   ASSERT_EQ(g_run.failure, "");
   EXPECT_EQ(g_run.receivers, 1);
@@ -235,10 +169,7 @@ TEST(RadioRun, BreakingTheSenderInTheMissionSetsOffTheBarrelByItsReceiver) {
               int(g_run.barrelExploded));
   std::printf("PLAYTHROUGH m1 island state=%d buildings=%d green=%d trees=%d\n", g_run.islandState,
               g_run.islandBuildings, g_run.islandGreen, g_run.islandTrees);
-  EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
-  const std::string log = gamerun::ReadLog();
-  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+  gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 
 }  // namespace

@@ -12,11 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
 #include "core/PackTestFiles.h"
 #include "engine/PEventTypes.h"
 #include "game/campaign/PMenuMissionOptions.h"
@@ -26,7 +22,6 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelSurvivalCity.h"
 #include "game/frontend/PMenuPlaceItemsHUD.h"
-#include "game/master/OstrelMaster.h"
 #include "game/world/PActionItem.h"
 #include "game/world/POstrelInventory.h"
 #include "gamemodule/PLevelLocation.h"
@@ -34,8 +29,8 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/nodes/PObject.h"
 #include "support/GameRun.h"
+#include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
-#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
@@ -46,10 +41,7 @@ constexpr int kTurnLimit = 3000;  // the automated run's bound; the run quits we
 constexpr const char* kCity = "harbourSurvival";
 
 // What the turns saw.
-struct SSurvivalRun {
-  int turn = 0;
-  int step = 0;
-  int stepTurn = 0;
+struct SSurvivalRun : gamerun::SSteps {
   int playMode = 0;
   std::string firstMission;
   PLevelLocation* firstLocation = nullptr;
@@ -72,7 +64,6 @@ struct SSurvivalRun {
   // After the end dialog's replay: the restarted run.
   std::string restartedMission;
   int restartedPoints = -1, restartedSurvived = -1, restartedTotal = -1;
-  std::string failure;
 };
 SSurvivalRun g_run;
 
@@ -318,7 +309,6 @@ int64_t TurnClock() {
   AfterTurn();
   return int64_t(g_run.turn) * 1000000;
 }
-void NoSleep(int64_t) {}
 
 // "$" and the value with a comma between each three digits.
 std::string Money(long long value) {
@@ -341,18 +331,10 @@ long long Digits(const std::string& text) {
 
 TEST(SurvivalRun, TwoMissionsCarryPointsAndItemsAndTheEndedRunRatesAndStartsOver) {
   const std::string dir = testenv::FreshDir();
-  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
-                      gamerun::RegistryText(gamerun::kWidth, gamerun::kHeight));
-  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
-  testenv::ScopedEnv mission(OstrelMaster::kStartMissionVariable, "s1");
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_GL_LoadLibrary(nullptr);
-  CFramePacer pacer(&TurnClock, &NoSleep);
-  SetTurnPacer(&pacer);
-  CreateProcessObjects();
-  gamerun::CommandLine words;
-  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
-  SetTurnPacer(nullptr);
+  EXPECT_EQ(gamerun::RunGame({.mission = "s1", .logLevel = nullptr, .dir = dir}, kTurnLimit,
+                             &TurnClock, &g_run),
+            0)
+      << SDL_GetError();
 
   ASSERT_EQ(g_run.failure, "") << testing::PrintToString(g_run.states);
   EXPECT_EQ(g_run.playMode, POstrelMissionManager::kPlaySurvival);
@@ -403,9 +385,8 @@ TEST(SurvivalRun, TwoMissionsCarryPointsAndItemsAndTheEndedRunRatesAndStartsOver
   const std::string score = "<CityScore>" + std::to_string(total) + "</CityScore>";
   EXPECT_NE(profileText.find(score), std::string::npos) << profileText;
 
-  const std::string log = gamerun::ReadLog();
-  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+  gamerun::ExpectCleanLog(g_run.engineProblems);
+  const std::string log = gamerun::RunLog();
   EXPECT_NE(log.find("-----Starting mission: 's2' of type 1-----"), std::string::npos) << log;
 }
 
