@@ -1,12 +1,15 @@
 // The front end in the running game, in the test's own process, headless, on a fixed step: a
 // fresh user starts in "main", skips the intro with a click, goes from the profile list to the
 // name entry, types a name and Return, reaches the main menu with the new profile current and
-// saved, and quits through the quit question. One run per process.
+// saved, and quits through the quit question; another holds on the profile list and reads its
+// last frame. One run per process.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "game/frontend/PMainMenus.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/POptions.h"
+#include "render/device/CPNGImage.h"
 #include "scene/chars/PCharacter.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
@@ -30,6 +34,7 @@ extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppre
 namespace {
 
 constexpr int kTurnLimit = 1500;
+constexpr int kProfileTurnLimit = 600;
 constexpr const char* kTypedName = "1Vo rek7";
 // The leading digit becomes "_", the blank "_".
 constexpr const char* kExpectedName = "_Vo_rek7";
@@ -37,7 +42,9 @@ constexpr const char* kExpectedName = "_Vo_rek7";
 struct SRun : gamerun::SSteps {
   std::vector<int> states;  // PMain's states in the order they were seen
   bool introPlayed = false;
-  float profileCut = -1.0f;  // the camera blend's time into SELECT_PROFILE
+  bool holdAtProfiles = false;  // stays on the profile list to the turn limit
+  int profilesTurn = -1;        // the turn the profile list was first ready
+  float profileCut = -1.0f;     // the camera blend's time into SELECT_PROFILE
   std::string profileName;
   std::string profileFile;
   std::string lastProfile;
@@ -105,6 +112,12 @@ void AfterTurn() {
     case 2:  // the profile list over the globe: a new profile
       if (main != nullptr && main->GetStateIndex() == PMain::SELECT_PROFILE &&
           MenuReady(main->GetProfileMenu())) {
+        if (g_run.profilesTurn < 0) {
+          g_run.profilesTurn = g_run.turn;
+        }
+        if (g_run.holdAtProfiles) {
+          break;
+        }
         g_run.profileCut = main->GetLastBlendSeconds();
         if (!Press("btnNewProfile")) {
           g_run.Fail("no \"btnNewProfile\" in the profile list");
@@ -192,6 +205,42 @@ TEST(FrontEndRun, AFreshUserSkipsTheIntroCreatesAProfileAndQuitsFromTheMainMenu)
   EXPECT_EQ(g_run.lastProfile, kExpectedName) << "LastProfile names the new profile";
   EXPECT_TRUE(g_run.quitByAnswer);
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{});
+}
+
+// The profile list's globe, a lit model, in the game's last frame: its middle is neither black
+// nor the sky around it (a thick fog turned the lit models black).
+TEST(FrontEndRun, TheProfileListsGlobeIsLitByTheLevelsLights) {
+  const std::string dir = testenv::FreshDir();
+  const std::string picture = dir + "/profiles.png";
+  testenv::ScopedEnv lastFrame(CGameApp::kLastFrameVariable, picture.c_str());
+  g_run.holdAtProfiles = true;
+  EXPECT_EQ(gamerun::RunGame({.level = "", .logLevel = nullptr, .dir = dir}, kProfileTurnLimit,
+                             &TurnClock, &g_run),
+            0)
+      << SDL_GetError();
+  EXPECT_EQ(g_run.failure, "");
+  ASSERT_GE(g_run.profilesTurn, 0) << "the profile list did not show";
+
+  std::ifstream file(picture, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  CPNGImage png;
+  ASSERT_EQ(png.ReadPNGMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+            IMAGE_OK)
+      << picture;
+  const int width = png.GetWidth(), height = png.GetHeight();
+  const auto at = [&](float x, float y) {
+    const uint8_t* p =
+        png.GetPixels() + (size_t(y * float(height)) * width + size_t(x * float(width))) * 4;
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  const std::vector<int> sky = at(0.02f, 0.02f);
+  for (const float y : {0.45f, 0.55f}) {
+    for (const float x : {0.25f, 0.3f}) {
+      const std::vector<int> globe = at(x, y);
+      EXPECT_GT(globe[0] + globe[1] + globe[2], 30) << x << "," << y << " is black";
+      EXPECT_NE(globe, sky) << x << "," << y << " shows the sky";
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/frontend/PMain.h"
 #include "game/frontend/PMainMenus.h"
 #include "gfx/camera/PCamera.h"
+#include "gfx/queues/PShaderParam.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/curves/PWaypoints.h"
 #include "scene/level/PLayer.h"
@@ -178,6 +179,12 @@ constexpr float kMainSpacing = 0.45f;
 bool WriteMainLayer(const std::string& folder) {
   PLayer* layer = PLayer::Create(kFrontEndLayer);
   layer->AddChild(PMain::CreateNamed(kFrontEndLayer));
+  // A faint fog of the space's colour: without one the level takes the device's default,
+  // which is thick enough to turn the lit models black a few metres from the camera.
+  auto* fog = PFog::CreateNamed("mainFog");
+  fog->m_fogColor = PVec4{4.0f / 255.0f, 6.0f / 255.0f, 16.0f / 255.0f, 1.0f};
+  fog->m_fogDensity = 0.002f;
+  layer->AddChild(fog);
   AddFrontEndCharRef(layer, "earth", "earth", PVec3{0.0f, 0.0f, 0.0f});
   AddFrontEndCharRef(layer, PMain::kIntroCharacter, PMain::kIntroCharacter,
                      PVec3{0.0f, 0.0f, 0.0f});
