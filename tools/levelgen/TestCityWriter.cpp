@@ -1314,17 +1314,6 @@ void AddEditorTileSetCategories(PBaseArray<PNode>& nodes) {
   }
 }
 
-// The ground's material names of both kinds of level, as a script's tuple.
-std::string GroundMaterialNames() {
-  std::string names;
-  for (const char* const* set : {kCityGroundTextures, kRoadTextures}) {
-    for (int i = 0; i < 3; ++i) {
-      names += "\"" + std::string(set[i]) + "\", ";
-    }
-  }
-  return names;
-}
-
 // The behaviour of the buildings layer that lets the sun cast the shadow map.
 void AddShadowNodes(PLayer* layer) {
   auto* starter = PBehaviour::CreateNamed(kShadowStarter);
@@ -1344,13 +1333,7 @@ bool WriteFeatureScripts(const std::string& dataRoot) {
       << "        sun = level.GetDNodeByName(\"" << kSunName << "\") if level else None\n"
       << "        light = sun.GetShape() if sun else None\n"
       << "        if light:\n"
-      << "            light.SetCastsShadows(1)\n"
-      << "        # The ground takes the shadow: its materials are drawn through the shaders.\n"
-      << "        ground = torva.GetCharacterByName(\"" << kGroundModel << "\")\n"
-      << "        for name in (" << GroundMaterialNames() << "):\n"
-      << "            material = ground.GetMaterialByName(name) if ground else None\n"
-      << "            if material:\n"
-      << "                material.Setshader(\"" << kGroundShader << "\")\n";
+      << "            light.SetCastsShadows(1)\n";
   std::ostringstream mirror;
   mirror << "# Turns the glass of the park's mirror into a mirror.\n"
          << "import torva\n\n\n"
