@@ -7,7 +7,7 @@
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
-#include "game/campaign/PTextFill.h"
+#include "engine/PTextFormat.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/text/P3DText.h"
@@ -68,7 +68,7 @@ void PMenuMissionBriefing::ShowMission(POstrelMission* mission) {
   PString price;
   FormatThousands(price, mission->GetContractReward());
   PString goal;
-  FillTextKey(goal, "/global/menuMissionBriefing/contractPrice", {price.c_str()});
+  FormatTextKey(goal, "/global/menuMissionBriefing/contractPrice", {PTextArg::Digits(price.c_str())});
   SetShapeText(m_goalText.Get(), goal.c_str());
 
   POstrelMissionManager* manager = GetMissionManager();

@@ -16,6 +16,7 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
 #include "game/campaign/PRoutePointsEvent.h"
+#include "engine/PTextFormat.h"
 #include "game/campaign/PTextFill.h"
 #include "game/world/POstrelInventory.h"
 #include "game/world/PStreetHelpers.h"
@@ -140,7 +141,7 @@ PString& SPointsEvent::FormatHistoryLine(PString& out) const {
   PString key;
   key.Format("/global/pointsInfo/history/%s", GetEventNameById(eventId));
   PString text;
-  FillTextKey(text, key.c_str(), {word.c_str()});
+  FormatTextKey(text, key.c_str(), {word});
   out += text;
   PString money;
   FormatMoney(money, points);
@@ -477,12 +478,9 @@ bool PMenuPointsHUD::HasBuilding(const PDNode* building) const {
 }
 
 void PMenuPointsHUD::UpdateBuildingCounter() {
-  PString destroyed;
-  PString listed;
-  destroyed.Format("%d", m_destroyedBuildingCount);
-  listed.Format("%d", GetBuildingCount());
   PString text;
-  FillTextKey(text, "/global/pointsHUD/buildingCounter", {destroyed.c_str(), listed.c_str()});
+  FormatTextKey(text, "/global/pointsHUD/buildingCounter",
+                {m_destroyedBuildingCount, GetBuildingCount()});
   SetTextOf(m_buildingCounterText.Get(), text.c_str());
   if (PAniPlayer* player = m_percentagePlayer.Get()) {
     player->PlayOnceByIndex(0, 0.0f, 1.0f);

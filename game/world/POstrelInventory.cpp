@@ -11,6 +11,7 @@
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "engine/PTextFormat.h"
 #include "game/world/IGameplayHUDs.h"
 #include "game/world/PActionItem.h"
 #include "game/world/PDrops.h"
@@ -70,30 +71,17 @@ POCharRef* CharRefOf(PEntity* entity) {
   return node != nullptr ? node->AsCharRef() : nullptr;
 }
 
-// The text of the key filled with the arguments' display name (and price); the key itself
-// when the texts lack it. Only "%s" and "%d" are filled, in that order, once each.
+// The text of the key filled with the item's display name (and price); the key itself when the
+// texts lack it.
 PString FillText(const char* key, const char* name, const int* price) {
   PRessourceMaster* master = GetRessourceMaster();
   const char* format = master != nullptr ? master->GetText(key, 0) : nullptr;
   PString out;
   const char* text = format != nullptr ? format : key;
-  bool nameDone = false;
-  bool priceDone = price == nullptr;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (c[0] == '%' && c[1] == 's' && !nameDone) {
-      out += name;
-      nameDone = true;
-      ++c;
-    } else if (c[0] == '%' && c[1] == 'd' && !priceDone) {
-      char digits[16];
-      std::snprintf(digits, sizeof digits, "%d", *price);
-      out += digits;
-      priceDone = true;
-      ++c;
-    } else {
-      const char one[2] = {*c, '\0'};
-      out += one;
-    }
+  if (price != nullptr) {
+    FormatText(out, text, {name, *price});
+  } else {
+    FormatText(out, text, {name});
   }
   return out;
 }
