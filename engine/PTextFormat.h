@@ -8,15 +8,16 @@
 class PTextArg {
  public:
   PTextArg(const char* word) : m_text(word != nullptr ? word : ""), m_isNumber(false) {}  // NOLINT
-  PTextArg(const PString& word) : m_text(word.c_str()), m_isNumber(false) {}           // NOLINT
-  PTextArg(int number);                                                                 // NOLINT
+  PTextArg(const PString& word) : m_text(word.c_str()), m_isNumber(false) {}              // NOLINT
+  PTextArg(int number);                                                                   // NOLINT
   static PTextArg Digits(const char* digits) { return PTextArg(digits, true); }
 
   const char* Text() const { return m_text.c_str(); }
   bool IsNumber() const { return m_isNumber; }
 
  private:
-  PTextArg(const char* text, bool isNumber) : m_text(text != nullptr ? text : ""), m_isNumber(isNumber) {}
+  PTextArg(const char* text, bool isNumber)
+      : m_text(text != nullptr ? text : ""), m_isNumber(isNumber) {}
   PString m_text;
   bool m_isNumber;
 };

@@ -4,10 +4,6 @@
 
 PNODE_PLAIN_DEFINE(PKWMenuOptions, PCementMenuNodeBrowser, "KWMenuOptions");
 
-PNODE_PLAIN_DEFINE(PKWMenuCitySelect, PCementMenuNodeBrowser, "KWMenuCitySelect");
-
-PNODE_PLAIN_DEFINE(PKWMenuMissionSelect, PCementMenuNodeBrowser, "KWMenuMissionSelect");
-
 PNODE_PLAIN_DEFINE(PMenuCustomItemLevelSelect, PCementMenuNodeBrowser, "MenuCustomItemLevelSelect");
 
 PNODE_PLAIN_DEFINE(PKWMenuSpacebuckStore, PCementMenuNodeBrowser, "KWMenuSpacebuckStore");

@@ -7,12 +7,6 @@
 // The options menu.
 PNODE_PLAIN_CLASS(PKWMenuOptions, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 
-// The city select menu.
-PNODE_PLAIN_CLASS(PKWMenuCitySelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
-
-// The mission select menu.
-PNODE_PLAIN_CLASS(PKWMenuMissionSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
-
 // The custom item level select menu.
 PNODE_PLAIN_CLASS(PMenuCustomItemLevelSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 

@@ -30,6 +30,7 @@
 #include "game/campaign/PSocialHelper.h"
 #include "game/campaign/PUpdater.h"
 #include "game/frontend/PEarthDisplays.h"
+#include "game/frontend/PSelectMenus.h"
 #include "game/frontend/PFrontEndBrowsers.h"
 #include "game/frontend/PFrontEndMenus.h"
 #include "game/frontend/PMain.h"

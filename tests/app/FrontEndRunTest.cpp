@@ -18,7 +18,9 @@
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PKWProfileManager.h"
 #include "game/frontend/PMain.h"
+#include "game/frontend/PEarthDisplays.h"
 #include "game/frontend/PMainMenus.h"
+#include "game/frontend/PSelectMenus.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/POptions.h"
 #include "render/device/CPNGImage.h"
@@ -28,6 +30,7 @@
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemGridScroller.h"
 
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
 
@@ -49,6 +52,10 @@ struct SRun : gamerun::SSteps {
   std::string profileFile;
   std::string lastProfile;
   bool quitByAnswer = false;
+  // From the main menu on through the campaign's city and mission lists into the mission.
+  bool toMission = false;
+  std::string globeCity;     // the city the globe turned to in the mission list
+  std::string missionLevel;  // the level that runs after START_MISSION
 };
 SRun g_run;
 
@@ -73,6 +80,27 @@ bool Press(const char* name) {
     }
   }
   return false;
+}
+
+// Confirms entry index of the current menu's list "browser", as a click on it does.
+bool PressEntry(int index) {
+  PMenuHelper* helper = GetLevelMenuHelper();
+  PMenu* menu = helper != nullptr ? helper->GetCurrentMenu() : nullptr;
+  PMenuItem* container = menu != nullptr ? menu->GetItemContainer() : nullptr;
+  for (int i = 0; container != nullptr && i < container->GetSize(); ++i) {
+    auto* grid = dynamic_cast<PMenuItemGridScroller*>(container->Get(i));
+    PMenuItem* item = grid != nullptr ? grid->GetItemOfEntryIndex(index) : nullptr;
+    if (item != nullptr) {
+      item->SetHighlighted(1);
+      return item->SimulatePress() != 0;
+    }
+  }
+  return false;
+}
+
+template <class T>
+T* MenuOf(PMain* main) {
+  return main != nullptr ? dynamic_cast<T*>(main->GetMenuCharacterByType(T::s_typeId)) : nullptr;
 }
 
 void PushText(const char* text) {
@@ -145,8 +173,12 @@ void AfterTurn() {
       }
       break;
     case 5:  // the main menu with the profile; then the quit question, answered yes
-      if (main != nullptr && main->GetStateIndex() == PMain::MAIN_MENU &&
+      if (g_run.toMission && main != nullptr && main->GetStateIndex() == PMain::MAIN_MENU &&
           MenuReady(main->GetMainMenu())) {
+        g_run.step = 20;
+        g_run.stepTurn = g_run.turn;
+      } else if (main != nullptr && main->GetStateIndex() == PMain::MAIN_MENU &&
+                 MenuReady(main->GetMainMenu())) {
         PKWProfileManager* profiles = GetProfileManager();
         PKWProfile* profile = profiles != nullptr ? profiles->GetCurrentProfile() : nullptr;
         if (profile != nullptr) {
@@ -174,7 +206,61 @@ void AfterTurn() {
         g_run.Fail("the quit question did not show");
       }
       break;
+    case 20:  // the options step of the way to the mission goes here
+      g_run.Next();
+      break;
+    case 21:  // the main menu's campaign
+      if (main != nullptr && main->GetStateIndex() == PMain::MAIN_MENU &&
+          MenuReady(main->GetMainMenu())) {
+        if (!Press("btnCampaign")) {
+          g_run.Fail("no \"btnCampaign\" in the main menu");
+        }
+        g_run.Next();
+      } else if (waited > 300) {
+        g_run.Fail("the main menu did not come back");
+      }
+      break;
+    case 22:  // the campaign's cities: the first one
+      if (main != nullptr && main->GetStateIndex() == PMain::SELECT_CITY &&
+          MenuReady(MenuOf<PKWMenuCitySelect>(main)) && waited > 5) {
+        if (!PressEntry(0)) {
+          g_run.Fail("the city list has no first entry");
+        }
+        g_run.Next();
+      } else if (waited > 300) {
+        g_run.Fail("\"btnCampaign\" did not open the city list");
+      }
+      break;
+    case 23:  // the city's missions, the globe turned to the city: the first mission
+      if (main != nullptr && main->GetStateIndex() == PMain::SELECT_MISSION &&
+          MenuReady(MenuOf<PKWMenuMissionSelect>(main)) && waited > 5) {
+        auto* globe = dynamic_cast<PMainEarthDisplay*>(main->GetEarthDisplay());
+        PNode* city = globe != nullptr ? globe->GetSelectedCity() : nullptr;
+        g_run.globeCity = city != nullptr ? city->GetName() : "";
+        if (!PressEntry(0)) {
+          g_run.Fail("the mission list has no first entry");
+        }
+        g_run.Next();
+      } else if (waited > 300) {
+        g_run.Fail("the city did not open its mission list");
+      }
+      break;
+    case 24:  // the mission's level runs
+      if (gamerun::Level() != nullptr && main == nullptr && GetLevelLocation() != nullptr &&
+          GetLevelLocation()->GetActive()) {
+        g_run.missionLevel = gamerun::Level()->GetName();
+        if (waited > 10) {
+          RequestQuit();
+          g_run.Next();
+        }
+      } else if (waited > 600) {
+        g_run.Fail("the mission did not start");
+      }
+      break;
     default:
+      if (g_run.toMission) {
+        break;
+      }
       if (waited > 100) {
         g_run.Fail("the yes of the quit question did not end the game");
       }
@@ -204,6 +290,25 @@ TEST(FrontEndRun, AFreshUserSkipsTheIntroCreatesAProfileAndQuitsFromTheMainMenu)
   EXPECT_TRUE(std::filesystem::exists(g_run.profileFile)) << g_run.profileFile;
   EXPECT_EQ(g_run.lastProfile, kExpectedName) << "LastProfile names the new profile";
   EXPECT_TRUE(g_run.quitByAnswer);
+  EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{});
+}
+
+// A fresh user's way from the main menu through the campaign's city and mission lists into the
+// mission: the globe turns to the chosen city and the mission's level loads.
+TEST(FrontEndRun, TheCampaignLeadsThroughTheCityAndMissionListsIntoTheMission) {
+  g_run.toMission = true;
+  EXPECT_EQ(gamerun::RunGame({.level = "", .logLevel = nullptr}, kTurnLimit, &TurnClock, &g_run), 0)
+      << SDL_GetError();
+  EXPECT_EQ(g_run.failure, "");
+  const std::vector<int> expected = {
+      PMain::INTRO_CUTSCENE, PMain::SELECT_PROFILE, PMain::CREATE_PROFILE, PMain::MAIN_MENU,
+      PMain::SELECT_CITY,    PMain::SELECT_MISSION, PMain::START_MISSION};
+  EXPECT_EQ(g_run.states, expected);
+  EXPECT_EQ(g_run.globeCity, "harbourTown");
+  EXPECT_EQ(g_run.missionLevel, "m1");
+  const std::string log = gamerun::RunLog();
+  EXPECT_NE(log.find("-----Starting mission: 'm1' of type 1-----"), std::string::npos) << log;
+  EXPECT_NE(log.find("---- Loading Level 'm1' ----"), std::string::npos) << log;
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{});
 }
 

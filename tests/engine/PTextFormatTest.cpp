@@ -22,7 +22,7 @@ TEST(PTextFormat, PlaceholdersTakeTheirKindInTheTextsOrder) {
       {"Finish %d missions in %s", "Finish 3 missions in Verdam"},
       {"%s: %d missions left", "Verdam: 3 missions left"},
       {"%s", "Verdam"},
-      {"%d%%", "3%%"},                            // "%%" is no placeholder
+      {"%d%%", "3%%"},                                           // "%%" is no placeholder
       {"100% sure, %x %n %p %s", "100% sure, %x %n %p Verdam"},  // other conversions read nothing
       {"%s and %s, %d and %d", "Verdam and %s, 3 and %d"},       // none of its kind left
       {"ends in %", "ends in %"},

@@ -31,6 +31,7 @@
 #include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/SurvivalScreensWriter.h"
+#include "tools/levelgen/FrontEndSelectWriter.h"
 #include "tools/levelgen/FrontEndWriter.h"
 #include "tools/levelgen/DayCycleWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
@@ -477,12 +478,17 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
           citygen::kWarningCharacter, citygen::kCursorCharacter}) {
       expected.insert(folder + "characters/" + character + ".pcb");
     }
+    for (const char* character :
+         {citygen::kCitySelectCharacter, citygen::kMissionSelectCharacter}) {
+      expected.insert(folder + "characters/" + character + ".pcb");
+    }
   }
   // The mission catalogue and what the game state reads beside it.
   for (const char* name : {"campaigns", "missions_northshore", "missions_old", "scoreParams",
                            "unlockables", "spacebuckStore", "achievements"}) {
     expected.insert(std::string("Data/resources/") + name + ".prb");
   }
+  expected.insert("Data/resources/missions_eastmarch.prb");
 
   // The sound definitions and their waves.
   expected.insert("Data/resources/VoiceInfos.prb");

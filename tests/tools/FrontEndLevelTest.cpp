@@ -170,13 +170,17 @@ TEST_F(FrontEndLevelTest, StatesBlendTheirCamerasAndTheNextMenuWaitsForTheTransi
   EXPECT_FLOAT_EQ(main->GetLastBlendSeconds(), PMain::kBlendSeconds);
   ASSERT_TRUE(RunUntilEnabled(main->GetMainMenu()));
 
-  // "campaign" leaves the main menu for the city select; this level has none, so the flow
+  // "custom" leaves the main menu for the custom level menu; this level has none, so the flow
   // comes back to the main menu.
   auto* menu = dynamic_cast<PKWMenuMain*>(main->GetMainMenu());
   ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(menu->RunCommand("campaign"));
+  EXPECT_TRUE(menu->RunCommand("custom"));
   EXPECT_EQ(main->GetStateIndex(), PMain::MAIN_MENU);
   EXPECT_TRUE(RunUntilEnabled(main->GetMainMenu()));
+  // "campaign" leads to the city select.
+  EXPECT_TRUE(menu->RunCommand("campaign"));
+  EXPECT_EQ(main->GetStateIndex(), PMain::SELECT_CITY);
+  EXPECT_TRUE(RunUntilEnabled(main->GetCityMenu()));
   EXPECT_FALSE(menu->RunCommand("noSuchCommand"));
 }
 

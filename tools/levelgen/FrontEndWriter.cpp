@@ -14,6 +14,7 @@
 #include "scene/curves/PWaypoints.h"
 #include "scene/level/PLayer.h"
 #include "scene/nodes/PObject.h"
+#include "tools/levelgen/FrontEndSelectWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/levelgen/WriterKit.h"
 #include "ui/menu/PMenuItemGridScroller.h"
@@ -230,6 +231,7 @@ bool WriteMainLayer(const std::string& folder) {
     PObject* object = AddObject(layer, new PObject, camera.name, camera.at);
     object->SetShape(CreatePCamera((std::string(camera.name) + "Shape").c_str()));
   }
+  AddSelectWaypoints(layer);
   return WriteKitLayer(folder, layer);
 }
 
@@ -300,6 +302,7 @@ bool WriteScreens(const std::string& folder) {
   for (const char* menu : {kMainMenuCharacter, kProfileMenuCharacter, kNewProfileMenuCharacter}) {
     AddFrontEndCharRef(layer, menu, menu, PVec3{0.0f, 0.0f, 0.0f});
   }
+  ok = WriteSelectMenus(folder, layer) && ok;
   ok = WriteKitDialogs(folder, layer) && ok;
   return WriteKitLayer(folder, layer) && ok;
 }
