@@ -68,7 +68,8 @@ void PMenuMissionBriefing::ShowMission(POstrelMission* mission) {
   PString price;
   FormatThousands(price, mission->GetContractReward());
   PString goal;
-  FormatTextKey(goal, "/global/menuMissionBriefing/contractPrice", {PTextArg::Digits(price.c_str())});
+  FormatTextKey(goal, "/global/menuMissionBriefing/contractPrice",
+                {PTextArg::Digits(price.c_str())});
   SetShapeText(m_goalText.Get(), goal.c_str());
 
   POstrelMissionManager* manager = GetMissionManager();

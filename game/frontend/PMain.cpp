@@ -151,6 +151,18 @@ PMain::~PMain() = default;
 
 PNode* PMain::Clone(PNode* target) { return PCloneFromRows<POstrelLevelLocation>(*this, target); }
 
+void PMain::SwitchState(int state, const char* transition) {
+  PLevelLocation* location = GetLevelLocation();
+  if (location == nullptr) {
+    return;
+  }
+  if (transition != nullptr) {
+    location->SetStateWithTransition(state, transition);
+  } else {
+    location->SetStateIndex(state);
+  }
+}
+
 void PMain::SetNextStartState(int state) { g_nextStartState = state; }
 int PMain::GetNextStartState() { return g_nextStartState; }
 

@@ -80,6 +80,8 @@ class PMain : public POstrelLevelLocation {
   // The state's visibility, clips, own step, camera and UFO target.
   void OnStateChanged() override;
 
+  // The current level location to that state, through the named transition when one is given.
+  static void SwitchState(int state, const char* transition = nullptr);
   static void SetNextStartState(int state);
   static int GetNextStartState();
   // Gives the record a mission (named after the record when it has no level) and starts it.

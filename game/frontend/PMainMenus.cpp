@@ -48,15 +48,7 @@ namespace {
 
 // The front end's level location's state, directly or through a named transition.
 void SetMainState(int state, const char* transition = nullptr) {
-  PLevelLocation* location = GetLevelLocation();
-  if (location == nullptr) {
-    return;
-  }
-  if (transition != nullptr) {
-    location->SetStateWithTransition(state, transition);
-  } else {
-    location->SetStateIndex(state);
-  }
+  PMain::SwitchState(state, transition);
 }
 
 const char* ButtonCommand(PEventParameter* parameter) {

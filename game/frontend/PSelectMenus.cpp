@@ -1,5 +1,6 @@
 #include "game/frontend/PSelectMenus.h"
 
+#include <array>
 #include <cstring>
 
 #include "anim/play/PAniPlayer.h"
@@ -93,18 +94,6 @@ T* MenuOfType() {
                              : nullptr;
 }
 
-void SetMainState(int state, const char* transition = nullptr) {
-  PLevelLocation* location = GetLevelLocation();
-  if (location == nullptr) {
-    return;
-  }
-  if (transition != nullptr) {
-    location->SetStateWithTransition(state, transition);
-  } else {
-    location->SetStateIndex(state);
-  }
-}
-
 // The loading screen's title: the loading text and the mission's name.
 void SetLoadingTitle(POstrelMission* mission) {
   PString title;
@@ -159,6 +148,23 @@ PObject* ItemPart(PMenuCharacter& menu, PMenuItem* item, const char* name) {
   return object != nullptr ? dynamic_cast<PObject*>(object->GetChildByName(name)) : nullptr;
 }
 
+// The node listens to the catalogue's campaign changes (on) or no longer (off), once.
+void ListenToCampaigns(PDNode* node, bool& listening, bool on) {
+  POstrelMissionManager* missions = GetMissionManager();
+  if (missions != nullptr && on && !listening) {
+    missions->RegisterEventIdListener(eOstrelMissionEvent::eCampaignChanged, node);
+  } else if (missions != nullptr && !on && listening) {
+    missions->DeregisterEventIdListener(eOstrelMissionEvent::eCampaignChanged, node);
+  }
+  listening = on;
+}
+
+// The bloom's values in the order of PKWMenuMissionSelect::kBloom.
+std::array<float*, 5> BloomValues(PBloom& bloom) {
+  return {&bloom.m_baseIntensity, &bloom.m_baseSaturation, &bloom.m_intensity, &bloom.m_saturation,
+          &bloom.m_threshold};
+}
+
 POstrelCity* AsCity(PNode* node) { return dynamic_cast<POstrelCity*>(node); }
 POstrelMission* AsMission(PNode* node) { return dynamic_cast<POstrelMission*>(node); }
 
@@ -189,20 +195,14 @@ void PKWMenuCitySelect::PostInitOnce(PDNode* group) {
   m_cityInfo = info != nullptr
                    ? dynamic_cast<PDNode*>(info->GetDependencyNodeByName("kWMenuCityInfo"))
                    : nullptr;
-  if (POstrelMissionManager* missions = GetMissionManager(); missions != nullptr && !m_listening) {
-    missions->RegisterEventIdListener(eOstrelMissionEvent::eCampaignChanged, this);
-    m_listening = true;
-  }
+  sm::ListenToCampaigns(this, m_listening, true);
   ShowCity(nullptr);
 }
 
 void PKWMenuCitySelect::FinalCleanup() {
   ShowTouchHandler(false);
   ListenToPlayer(nullptr);
-  if (POstrelMissionManager* missions = GetMissionManager(); missions != nullptr && m_listening) {
-    missions->DeregisterEventIdListener(eOstrelMissionEvent::eCampaignChanged, this);
-  }
-  m_listening = false;
+  sm::ListenToCampaigns(this, m_listening, false);
   if (IMainEarthDisplay* earth = sm::EarthDisplay();
       earth != nullptr && earth->GetCityList() == &m_cities) {
     earth->SetCityList(nullptr);
@@ -394,14 +394,14 @@ void PKWMenuCitySelect::OnNext() {
       missions->SetPlayMode(POstrelMissionManager::kPlaySurvival);
     }
     sm::SetLoadingTitle(city->GetMissions().IsEmpty() ? nullptr : city->GetMissions()[0]);
-    sm::SetMainState(PMain::START_MISSION, "loading");
+    PMain::SwitchState(PMain::START_MISSION, "loading");
     return;
   }
   if (auto* missionSelect = sm::MenuOfType<PKWMenuMissionSelect>()) {
     missionSelect->SetCity(city);
   }
   Disable();
-  sm::SetMainState(PMain::SELECT_MISSION);
+  PMain::SwitchState(PMain::SELECT_MISSION);
 }
 
 void PKWMenuCitySelect::OnBack() {
@@ -409,7 +409,7 @@ void PKWMenuCitySelect::OnBack() {
     m_listPosition = GetBrowser()->GetSelectedEntry();
   }
   Disable();
-  sm::SetMainState(PMain::MAIN_MENU);
+  PMain::SwitchState(PMain::MAIN_MENU);
   if (IMainEarthDisplay* earth = sm::EarthDisplay()) {
     earth->SetStateIndex(0);
   }
@@ -611,17 +611,11 @@ void PKWMenuMissionSelect::PostInitOnce(PDNode* group) {
   if (sm::UsesPad() && GetBackButtonItem() != nullptr) {
     GetBackButtonItem()->SetHighlightable(0);
   }
-  if (POstrelMissionManager* missions = GetMissionManager(); missions != nullptr && !m_listening) {
-    missions->RegisterEventIdListener(eOstrelMissionEvent::eCampaignChanged, this);
-    m_listening = true;
-  }
+  sm::ListenToCampaigns(this, m_listening, true);
 }
 
 void PKWMenuMissionSelect::FinalCleanup() {
-  if (POstrelMissionManager* missions = GetMissionManager(); missions != nullptr && m_listening) {
-    missions->DeregisterEventIdListener(eOstrelMissionEvent::eCampaignChanged, this);
-  }
-  m_listening = false;
+  sm::ListenToCampaigns(this, m_listening, false);
   SetNodeList(nullptr);
   PCementMenuNodeBrowser::FinalCleanup();
 }
@@ -778,7 +772,7 @@ void PKWMenuMissionSelect::OnNext() {
   }
   Disable();
   sm::SetLoadingTitle(mission);
-  sm::SetMainState(PMain::START_MISSION, "loading");
+  PMain::SwitchState(PMain::START_MISSION, "loading");
 }
 
 void PKWMenuMissionSelect::OnBack() {
@@ -786,7 +780,7 @@ void PKWMenuMissionSelect::OnBack() {
     m_scrollIndex = GetBrowser()->GetSelectedEntry();
   }
   Disable();
-  sm::SetMainState(PMain::SELECT_CITY);
+  PMain::SwitchState(PMain::SELECT_CITY);
 }
 
 void PKWMenuMissionSelect::ShowLeaderboards() {
@@ -816,7 +810,7 @@ void PKWMenuMissionSelect::ShowLeaderboards() {
   Disable();
   // The leaderboards menu reads the mission from here as it shows.
   m_leaderboardMission = mission;
-  sm::SetMainState(PMain::LEADERBOARDS);
+  PMain::SwitchState(PMain::LEADERBOARDS);
 }
 
 void PKWMenuMissionSelect::FrameMove(float dt) {
@@ -854,31 +848,30 @@ int PKWMenuMissionSelect::OnEvent(int groupId, int eventId, PDNode* sender,
 }
 
 void PKWMenuMissionSelect::SaveBloom() {
-  PBloom* bloom = PBloom::GetCurrent();
+  PBloom* bloom = m_bloomSaved ? m_bloom.Get() : PBloom::GetCurrent();
   if (bloom == nullptr) {
     return;
   }
-  float* values[5] = {&bloom->m_baseIntensity, &bloom->m_baseSaturation, &bloom->m_intensity,
-                      &bloom->m_saturation, &bloom->m_threshold};
-  for (int i = 0; i < 5; ++i) {
+  const std::array<float*, 5> values = sm::BloomValues(*bloom);
+  for (size_t i = 0; i < values.size(); ++i) {
     if (!m_bloomSaved) {
       m_savedBloom[i] = *values[i];
     }
     *values[i] = kBloom[i];
   }
+  m_bloom = bloom;
   m_bloomSaved = true;
 }
 
 void PKWMenuMissionSelect::RestoreBloom() {
-  PBloom* bloom = PBloom::GetCurrent();
-  if (bloom == nullptr || !m_bloomSaved) {
-    return;
+  PBloom* bloom = m_bloom.Get();
+  if (bloom != nullptr && m_bloomSaved) {
+    const std::array<float*, 5> values = sm::BloomValues(*bloom);
+    for (size_t i = 0; i < values.size(); ++i) {
+      *values[i] = m_savedBloom[i];
+    }
   }
-  float* values[5] = {&bloom->m_baseIntensity, &bloom->m_baseSaturation, &bloom->m_intensity,
-                      &bloom->m_saturation, &bloom->m_threshold};
-  for (int i = 0; i < 5; ++i) {
-    *values[i] = m_savedBloom[i];
-  }
+  m_bloom = nullptr;
   m_bloomSaved = false;
 }
 

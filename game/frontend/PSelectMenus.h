@@ -7,6 +7,7 @@
 #include "services/input/ITouchHandler.h"
 
 class PAniPlayer;
+class PBloom;
 class PMain;
 class PMenuItem;
 class POstrelCity;
@@ -151,6 +152,7 @@ class PKWMenuMissionSelect : public PCementMenuNodeBrowser {
   PMenuItem* m_leaderboardsButton = nullptr;
   POstrelMission* m_leaderboardMission = nullptr;
   PBaseArray<PNode> m_missions;  // the city's, not owned
+  PNodeHandle<PBloom> m_bloom;   // the bloom whose values are saved
   float m_savedBloom[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
   bool m_bloomSaved = false;
   bool m_listening = false;

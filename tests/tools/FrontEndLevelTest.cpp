@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "FrontEndLevelFixture.h"
 #include "LevelPictureTest.h"
 #include "anim/play/PAniPlayer.h"
 #include "core/PVector.h"
@@ -35,59 +36,6 @@ class QuitShell : public PNullShell {
  public:
   void RequestQuit() override { quit = true; }
   bool quit = false;
-};
-
-class FrontEndLevelTest : public LevelPictureTest {
- protected:
-  void SetUp() override {
-    LevelPictureTest::SetUp();
-    ASSERT_TRUE(citygen::WriteMainLevel(m_root));
-    // Writing the level made a level location too.
-    PMain::SetNextStartState(-1);
-  }
-  void TearDown() override {
-    GetControllerMaster()->Reset();
-    PMain::SetNextStartState(-1);
-    LevelPictureTest::TearDown();
-  }
-
-  // "main" as the game loads it (its characters from their models or packed), its level
-  // location active.
-  PMain* Load() {
-    m_loader.Unload();
-    m_level = m_loader.LoadLevel(m_root, citygen::kMainLevel,
-                                 {citygen::kFrontEndLayer, PMain::kAtmosphereLayer},
-                                 citygen::kSceneName, 1, 0, {"commonScreenLayer"});
-    auto* main = m_level != nullptr ? dynamic_cast<PMain*>(GetLevelLocation()) : nullptr;
-    if (main != nullptr) {
-      main->SetActive(true);
-    }
-    return main;
-  }
-  void Run(int frames, float dt = 0.05f) {
-    for (int i = 0; i < frames; ++i) {
-      m_level->FrameMove(dt);
-    }
-  }
-  // Frames until the menu is ENABLED (at most a few seconds).
-  bool RunUntilEnabled(PMenuCharacter* menu) {
-    for (int i = 0; i < 200 && menu != nullptr; ++i) {
-      if (menu->GetStateIndex() == PMenuCharacter::ENABLED) {
-        return true;
-      }
-      m_level->FrameMove(0.05f);
-    }
-    return false;
-  }
-  void PressBack() {
-    PController* controller = GetControllerMaster()->GetActiveController();
-    controller->SetButton(PMain::kBackButton, 1);
-    m_level->FrameMove(0.05f);
-    controller->ResetState();
-  }
-
-  PLevel* m_level = nullptr;
-  FakeLoadingScreen m_loading;
 };
 
 TEST_F(FrontEndLevelTest, TheFirstLoadPlaysTheIntroASecondStartsInTheMainMenuAndMinusOneReplays) {

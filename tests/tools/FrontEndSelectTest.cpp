@@ -7,9 +7,8 @@
 #include <map>
 #include <string>
 
-#include "LevelPictureTest.h"
+#include "FrontEndLevelFixture.h"
 #include "engine/IResourceMaster.h"
-#include "fakes/LoadingScreenFake.h"
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PKWProfileManager.h"
 #include "game/campaign/POstrelGameState.h"
@@ -40,11 +39,10 @@ class TextsFake : public PNullResourceMaster {
   std::map<std::string, std::string> texts;
 };
 
-class FrontEndSelectTest : public LevelPictureTest {
+class FrontEndSelectTest : public FrontEndLevelTest {
  protected:
   void SetUp() override {
-    LevelPictureTest::SetUp();
-    ASSERT_TRUE(citygen::WriteMainLevel(m_root));
+    FrontEndLevelTest::SetUp();
     InstallResourceMaster(&m_texts);
     m_texts.texts = {{"/global/citySelectMenu/cityName", "%s %d/%d"},
                      {"/global/citySelectMenu/cityHighlight", "Fly to %s"},
@@ -64,8 +62,7 @@ class FrontEndSelectTest : public LevelPictureTest {
     delete m_state;
     PBloom::ResetGlobals();
     InstallResourceMaster(nullptr);
-    PMain::SetNextStartState(-1);
-    LevelPictureTest::TearDown();
+    FrontEndLevelTest::TearDown();
   }
 
   POstrelMissionManager& Catalogue() { return m_state->GetMissionManager(); }
@@ -95,26 +92,6 @@ class FrontEndSelectTest : public LevelPictureTest {
   }
   POstrelCity* City(int i) { return Catalogue().GetCities()[i]; }
 
-  PMain* Load() {
-    m_loader.Unload();
-    m_level = m_loader.LoadLevel(m_root, citygen::kMainLevel,
-                                 {citygen::kFrontEndLayer, PMain::kAtmosphereLayer},
-                                 citygen::kSceneName, 1, 0, {"commonScreenLayer"});
-    auto* main = m_level != nullptr ? dynamic_cast<PMain*>(GetLevelLocation()) : nullptr;
-    if (main != nullptr) {
-      main->SetActive(true);
-    }
-    return main;
-  }
-  bool RunUntilEnabled(PMenuCharacter* menu) {
-    for (int i = 0; i < 200 && menu != nullptr; ++i) {
-      if (menu->GetStateIndex() == PMenuCharacter::ENABLED) {
-        return true;
-      }
-      m_level->FrameMove(0.05f);
-    }
-    return false;
-  }
   template <class T>
   T* Menu() {
     return dynamic_cast<T*>(GetLevelLocation()->GetMenuCharacterByType(T::s_typeId));
@@ -131,10 +108,8 @@ class FrontEndSelectTest : public LevelPictureTest {
   }
 
   TextsFake m_texts;
-  FakeLoadingScreen m_loading;
   POstrelGameState* m_state = nullptr;
   PKWProfile* m_profile = nullptr;
-  PLevel* m_level = nullptr;
 };
 
 TEST_F(FrontEndSelectTest, TwoUnlockedCitiesListThreeTheLockedOneBlankWithItsHintInTheTextsOrder) {
