@@ -24,6 +24,7 @@
 #include "game/frontend/PFrontEndBrowsers.h"
 #include "game/frontend/PFrontEndMenus.h"
 #include "game/frontend/PMainMenus.h"
+#include "game/frontend/PMenuCampaignSelect.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "gamemodule/PMusicPlayer.h"
 #include "gamemodule/POptions.h"

@@ -31,6 +31,7 @@
 #include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/SurvivalScreensWriter.h"
+#include "tools/levelgen/FrontEndCampaignWriter.h"
 #include "tools/levelgen/FrontEndWriter.h"
 #include "tools/levelgen/DayCycleWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
@@ -475,6 +476,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
          {citygen::kMainMenuCharacter, citygen::kProfileMenuCharacter,
           citygen::kNewProfileMenuCharacter, citygen::kMenuStyle, citygen::kDialogCharacter,
           citygen::kWarningCharacter, citygen::kCursorCharacter}) {
+      expected.insert(folder + "characters/" + character + ".pcb");
+    }
+    for (const char* character : {citygen::kCampaignSelectCharacter,
+                                  citygen::kCampaignInfoCharacter, citygen::kCityInfoCharacter}) {
       expected.insert(folder + "characters/" + character + ".pcb");
     }
   }

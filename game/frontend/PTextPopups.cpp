@@ -1,0 +1,383 @@
+#include "game/frontend/PTextPopups.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/PNodeDescription.h"
+#include "game/campaign/POstrelMissionManager.h"
+#include "game/frontend/PFrontEndBrowsers.h"
+#include "game/frontend/PMain.h"
+#include "gamemodule/PLevelLocation.h"
+#include "gamemodule/PMenuCharacter.h"
+#include "gfx/PRessourceMaster.h"
+#include "gfx/text/P3DText.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/level/PLevel.h"
+#include "scene/nodes/PObject.h"
+
+PNODE_DESCRIPTION(PAnimatedTextToolTip) {
+  static constexpr PClassDescription kDescription{.typeName = "AnimatedTextToolTip",
+                                                  .scratchGets = true};
+};
+PNODE_DEFINE(PAnimatedTextToolTip);
+
+PNODE_DESCRIPTION(PKWMenuCityInfo) {
+  static constexpr PClassDescription kDescription{.typeName = "KWMenuCityInfo",
+                                                  .scratchGets = true};
+};
+PNODE_DEFINE(PKWMenuCityInfo);
+
+namespace {
+
+// The four states of both pop-ups, named after their class.
+void AddPopupStates(PStateMachine& machine, const char* prefix) {
+  for (const char* state : {"HIDDEN", "TRANSITION_IN", "DISPLAYED", "TRANSITION_OUT"}) {
+    machine.AddState((std::string(prefix) + "::" + state).c_str());
+  }
+}
+
+// The character a behaviour sits in: the group it was pre-initialised with, else its parent.
+PCharacter* PopupOwner(PDNode* group, PDNode* self) {
+  if (auto* character = dynamic_cast<PCharacter*>(group)) {
+    return character;
+  }
+  return dynamic_cast<PCharacter*>(self->GetParent());
+}
+
+const char* PopupTextOfKey(const char* key) {
+  PRessourceMaster* texts = GetRessourceMaster();
+  return texts != nullptr ? texts->GetText(key, 0) : nullptr;
+}
+
+}  // namespace
+
+// --- The pop-up ---
+
+void PTextPopup::FindParts(PCharacter* owner) {
+  m_charRef = owner != nullptr ? owner->GetCharRef() : nullptr;
+  auto* info =
+      owner != nullptr ? dynamic_cast<PObject*>(owner->GetObjectByName("txtInfo")) : nullptr;
+  m_infoText = info != nullptr ? dynamic_cast<P3DText*>(info->GetShape()) : nullptr;
+  m_background = owner != nullptr ? dynamic_cast<PObject*>(owner->GetObjectByName("bg")) : nullptr;
+}
+
+float PTextPopup::GetScale() const {
+  return m_background != nullptr ? m_background->GetScale().x : kHiddenScale;
+}
+
+void PTextPopup::SetScale(float scale) {
+  if (m_background != nullptr) {
+    m_background->SetScale(PVec3{scale, scale, scale});
+  }
+}
+
+bool PTextPopup::Grow(float dt) {
+  const float scale = std::min(1.0f, GetScale() + kGrowPerSecond * dt);
+  SetScale(scale);
+  return scale >= 1.0f;
+}
+
+bool PTextPopup::Shrink(float dt) {
+  const float scale = std::max(kHiddenScale, GetScale() - kGrowPerSecond * dt);
+  SetScale(scale);
+  return scale <= kHiddenScale;
+}
+
+void PTextPopup::Type(float dt) {
+  if (!m_hasText) {
+    return;
+  }
+  m_typingTime += dt;
+  if (m_typingTime <= kTypeSeconds) {
+    return;
+  }
+  ++m_typed;
+  m_typingTime -= kTypeSeconds;
+  if (m_infoText == nullptr) {
+    return;
+  }
+  // The typed part grows with the text; no length limit.
+  if (std::size_t(m_typed) < m_text.size()) {
+    m_infoText->SetText((m_text.substr(0, std::size_t(m_typed)) + "_").c_str());
+  } else {
+    m_infoText->SetText(m_text.c_str());
+  }
+}
+
+void PTextPopup::Hide() {
+  if (m_charRef != nullptr) {
+    m_charRef->SetVisible(0);
+  }
+  SetScale(kHiddenScale);
+}
+
+void PTextPopup::Show(int place) {
+  if (m_charRef == nullptr) {
+    return;
+  }
+  m_charRef->SetVisible(1);
+  if (place >= 0 && place < m_places.GetCount()) {
+    m_charRef->SetPosition(m_places[place]->GetWorldPositionValue());
+  }
+}
+
+void PTextPopup::ClearInfoText() {
+  if (m_infoText != nullptr) {
+    m_infoText->SetText("");
+  }
+}
+
+void PTextPopup::RestartTyping() {
+  m_typed = 0;
+  m_typingTime = 0.0f;
+}
+
+void PTextPopup::SetText(const char* text) {
+  m_hasText = text != nullptr;
+  m_text = text != nullptr ? text : "";
+}
+
+// --- The animated tooltip ---
+
+PAnimatedTextToolTip::PAnimatedTextToolTip() {
+  SetFrameMoveMode(2);
+  AddPopupStates(*this, "PAnimatedTextToolTip");
+}
+
+PNode* PAnimatedTextToolTip::Clone(PNode* target) {
+  return PCloneFromRows<PStateMachine>(*this, target);
+}
+
+void PAnimatedTextToolTip::PreInitOnce(PDNode* group) {
+  PStateMachine::PreInitOnce(group);
+  m_owner = PopupOwner(group, this);
+}
+
+void PAnimatedTextToolTip::PostInitOnce(PDNode* group) {
+  PStateMachine::PostInitOnce(group);
+  if (m_owner == nullptr) {
+    m_owner = PopupOwner(group, this);
+  }
+  m_popup.FindParts(m_owner);
+  SetActive(true);
+  SetStateIndex(HIDDEN);
+}
+
+void PAnimatedTextToolTip::AddPlace(PObject* place) {
+  if (place != nullptr) {
+    m_popup.GetPlaces().Add(place);
+  }
+}
+
+void PAnimatedTextToolTip::FrameMove(float dt) {
+  PStateMachine::FrameMove(dt);
+  if (m_current >= 0) {
+    m_lastShown = m_current;
+  }
+  switch (GetStateIndex()) {
+    case TRANSITION_IN:
+      if (m_popup.Grow(dt)) {
+        SetStateIndex(DISPLAYED);
+      }
+      break;
+    case DISPLAYED:
+      m_popup.Type(dt);
+      break;
+    case TRANSITION_OUT:
+      if (m_popup.Shrink(dt)) {
+        SetStateIndex(m_current >= 0 ? TRANSITION_IN : HIDDEN);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void PAnimatedTextToolTip::OnStateChanged() {
+  PStateMachine::OnStateChanged();
+  switch (GetStateIndex()) {
+    case HIDDEN:
+      m_popup.Hide();
+      break;
+    case TRANSITION_IN:
+      // An index beyond the places shows at the last one; without places the pop-up stays.
+      m_popup.Show(std::min(m_current, m_popup.GetPlaces().GetCount() - 1));
+      m_popup.ClearInfoText();
+      break;
+    case DISPLAYED:
+      m_popup.RestartTyping();
+      break;
+    case TRANSITION_OUT:
+      m_popup.ClearInfoText();
+      break;
+    default:
+      break;
+  }
+}
+
+void PAnimatedTextToolTip::ShowInfo(int index) {
+  // An item without a text key is none.
+  if (index >= m_textKeys.GetCount()) {
+    index = -1;
+  }
+  if (index == m_current) {
+    return;
+  }
+  m_current = index;
+  const int state = GetStateIndex();
+  if (index < 0) {
+    if (state == TRANSITION_IN || state == DISPLAYED) {
+      SetStateIndex(TRANSITION_OUT);
+    }
+    m_popup.SetText(nullptr);
+    return;
+  }
+  if (state == HIDDEN) {
+    SetStateIndex(TRANSITION_IN);
+  } else if (state == DISPLAYED || state == TRANSITION_IN) {
+    SetStateIndex(TRANSITION_OUT);
+  } else if (state == TRANSITION_OUT && index == m_lastShown) {
+    SetStateIndex(TRANSITION_IN);
+  }
+  m_popup.SetText(PopupTextOfKey(m_textKeys[index].c_str()));
+}
+
+// --- The city info ---
+
+PKWMenuCityInfo::PKWMenuCityInfo() {
+  SetFrameMoveMode(2);
+  AddPopupStates(*this, "PKWMenuCityInfo");
+}
+
+PNode* PKWMenuCityInfo::Clone(PNode* target) {
+  return PCloneFromRows<PStateMachine>(*this, target);
+}
+
+void PKWMenuCityInfo::PreInitOnce(PDNode* group) {
+  PStateMachine::PreInitOnce(group);
+  m_owner = PopupOwner(group, this);
+}
+
+bool PKWMenuCityInfo::FindPlaces() {
+  PLevelLocation* location = GetLevelLocation();
+  auto* main = dynamic_cast<PMain*>(location);
+  PMenuCharacter* menu = main != nullptr ? main->GetCityMenu() : nullptr;
+  if (menu == nullptr && location != nullptr) {
+    menu = location->GetMenuCharacterByType(PKWMenuCitySelect::s_typeId);
+  }
+  PCharacter* character = menu != nullptr ? menu->GetCharacter() : nullptr;
+  PLevel* level = GetCurrentLevel();
+  POstrelMissionManager* missions = GetMissionManager();
+  const int cities = missions != nullptr ? missions->GetCities().GetCount() : 0;
+  PBaseArray<PObject>& places = m_popup.GetPlaces();
+  places.Clear();
+  for (int i = 0; i < cities; ++i) {
+    const std::string name = "infoPos" + std::to_string(i);
+    PDNode* node = character != nullptr ? character->GetObjectByName(name.c_str()) : nullptr;
+    // Places the city menu lacks may stand in the level itself.
+    if (node == nullptr && level != nullptr) {
+      node = level->GetObjectByName(name.c_str());
+    }
+    if (auto* place = dynamic_cast<PObject*>(node)) {
+      places.Add(place);
+    }
+  }
+  return character != nullptr || !places.IsEmpty();
+}
+
+void PKWMenuCityInfo::PostInitOnce(PDNode* group) {
+  PStateMachine::PostInitOnce(group);
+  if (m_owner == nullptr) {
+    m_owner = PopupOwner(group, this);
+  }
+  m_popup.FindParts(m_owner);
+  m_placesFound = FindPlaces();
+  SetActive(true);
+  SetStateIndex(HIDDEN);
+}
+
+void PKWMenuCityInfo::FrameMove(float dt) {
+  PStateMachine::FrameMove(dt);
+  if (m_current) {
+    m_lastShown = m_current.Get();
+  }
+  switch (GetStateIndex()) {
+    case TRANSITION_IN:
+      if (m_popup.Grow(dt)) {
+        SetStateIndex(DISPLAYED);
+      }
+      break;
+    case DISPLAYED:
+      m_popup.Type(dt);
+      break;
+    case TRANSITION_OUT:
+      if (m_popup.Shrink(dt)) {
+        SetStateIndex(m_current ? TRANSITION_IN : HIDDEN);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void PKWMenuCityInfo::OnStateChanged() {
+  PStateMachine::OnStateChanged();
+  switch (GetStateIndex()) {
+    case HIDDEN:
+      m_popup.Hide();
+      break;
+    case TRANSITION_IN: {
+      // A city outside the campaign, or beyond the places, shows where the pop-up stands.
+      int place = -1;
+      if (POstrelMissionManager* missions = GetMissionManager()) {
+        if (auto* city = dynamic_cast<POstrelCity*>(m_current.Get())) {
+          place = missions->GetCities().IndexOf(city);
+        }
+      }
+      m_popup.Show(place);
+      m_popup.ClearInfoText();
+      break;
+    }
+    case DISPLAYED:
+      m_popup.RestartTyping();
+      break;
+    case TRANSITION_OUT:
+      m_popup.ClearInfoText();
+      break;
+    default:
+      break;
+  }
+}
+
+void PKWMenuCityInfo::ShowCity(PNode* city) {
+  if (city == m_current.Get()) {
+    return;
+  }
+  m_current = city;
+  const int state = GetStateIndex();
+  if (city == nullptr) {
+    if (state == TRANSITION_IN || state == DISPLAYED) {
+      SetStateIndex(TRANSITION_OUT);
+    }
+    m_popup.SetText(nullptr);
+    return;
+  }
+  if (!m_placesFound) {
+    m_placesFound = FindPlaces();
+  }
+  if (state == HIDDEN) {
+    SetStateIndex(TRANSITION_IN);
+  } else if (state == DISPLAYED || state == TRANSITION_IN) {
+    SetStateIndex(TRANSITION_OUT);
+  } else if (state == TRANSITION_OUT && city == m_lastShown.Get()) {
+    SetStateIndex(TRANSITION_IN);
+  }
+  if (std::strcmp(city->GetName(), kTutorialCity) == 0) {
+    SetStateIndex(HIDDEN);
+    return;
+  }
+  const std::string key = std::string("/global/citySelect/") + city->GetName() + "Text";
+  m_popup.SetText(PopupTextOfKey(key.c_str()));
+}
