@@ -140,7 +140,8 @@ const char* PMenuCampaignSelect::GetSelectedText(PNode* node) {
   }
   m_text = CampaignTitleOf(node);
   PRessourceMaster* texts = GetRessourceMaster();
-  const char* play = texts != nullptr ? texts->GetText("/global/campaigns/clickToPlay", 0) : nullptr;
+  const char* play =
+      texts != nullptr ? texts->GetText("/global/campaigns/clickToPlay", 0) : nullptr;
   m_text += play != nullptr ? play : "";
   return m_text.c_str();
 }

@@ -63,11 +63,8 @@ void PTextPopup::FindParts(PCharacter* owner) {
   m_background = owner != nullptr ? dynamic_cast<PObject*>(owner->GetObjectByName("bg")) : nullptr;
 }
 
-float PTextPopup::GetScale() const {
-  return m_background != nullptr ? m_background->GetScale().x : kHiddenScale;
-}
-
 void PTextPopup::SetScale(float scale) {
+  m_scale = scale;
   if (m_background != nullptr) {
     m_background->SetScale(PVec3{scale, scale, scale});
   }
@@ -121,6 +118,8 @@ void PTextPopup::Show(int place) {
   if (place >= 0 && place < m_places.GetCount()) {
     m_charRef->SetPosition(m_places[place]->GetWorldPositionValue());
   }
+  // Moving the char ref lays the character out afresh: the pop-up keeps its size.
+  SetScale(m_scale);
 }
 
 void PTextPopup::ClearInfoText() {

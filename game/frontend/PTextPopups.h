@@ -44,7 +44,8 @@ class PTextPopup {
   POCharRef* GetCharRef() const { return m_charRef; }
   PObject* GetBackground() const { return m_background; }
   P3DText* GetInfoText() const { return m_infoText; }
-  float GetScale() const;
+  // The background's scale as the pop-up last set it.
+  float GetScale() const { return m_scale; }
 
  private:
   void SetScale(float scale);
@@ -53,8 +54,9 @@ class PTextPopup {
   PObject* m_background = nullptr;
   P3DText* m_infoText = nullptr;
   PBaseArray<PObject> m_places;  // borrowed
-  std::string m_text;  // grows with the text
+  std::string m_text;            // grows with the text
   bool m_hasText = false;
+  float m_scale = 1.0f;
   float m_typingTime = 0.0f;
   int m_typed = 0;
 };
