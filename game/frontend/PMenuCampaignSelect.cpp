@@ -31,16 +31,6 @@ PNODE_DEFINE(PMenuCampaignSelect);
 
 namespace {
 
-// The menu character's object of that name, else the level's.
-PDNode* MenuOrLevelObject(PMenuCharacter& menu, const char* name) {
-  PCharacter* character = menu.GetCharacter();
-  if (PDNode* object = character != nullptr ? character->GetObjectByName(name) : nullptr) {
-    return object;
-  }
-  PLevel* level = GetCurrentLevel();
-  return level != nullptr ? level->GetObjectByName(name) : nullptr;
-}
-
 // The campaign's title, "/global/campaigns/<name>", or its name without that text.
 const char* CampaignTitleOf(PNode* campaign) {
   const std::string key = std::string("/global/campaigns/") + campaign->GetName();
@@ -66,15 +56,7 @@ void PMenuCampaignSelect::PostInitOnce(PDNode* group) {
     SetBackButton(0);
   }
   PCementMenuNodeBrowser::PostInitOnce(group);
-  auto* ref = dynamic_cast<POCharRef*>(MenuOrLevelObject(*this, kInfoRef));
-  PCharacter* info = ref != nullptr ? ref->GetCharacter() : nullptr;
-  m_toolTip = info != nullptr ? dynamic_cast<PAnimatedTextToolTip*>(info->GetChildByName(kToolTip))
-                              : nullptr;
-  if (m_toolTip != nullptr) {
-    m_toolTip->AddTextKey("/global/other/email");
-    m_toolTip->AddTextKey("/global/other/emailDLC");
-    m_toolTip->AddPlace(dynamic_cast<PObject*>(MenuOrLevelObject(*this, kInfoPlace)));
-  }
+  FindToolTip();
   if (GetControllerMaster()->GetInputControls() == PControllerMaster::kPad) {
     if (PMenuItem* back = GetBackButtonItem()) {
       back->SetHighlightable(0);
@@ -85,10 +67,31 @@ void PMenuCampaignSelect::PostInitOnce(PDNode* group) {
   }
 }
 
+void PMenuCampaignSelect::FindToolTip() {
+  if (m_toolTip != nullptr) {
+    return;
+  }
+  auto* ref = dynamic_cast<POCharRef*>(FindObjectNear(GetCharacter(), kInfoRef));
+  PCharacter* info = ref != nullptr ? ref->GetCharacter() : nullptr;
+  if (info == nullptr) {
+    return;
+  }
+  PDNode* node = info->GetDependencyNodeByName(kToolTip);
+  m_toolTip =
+      dynamic_cast<PAnimatedTextToolTip*>(node != nullptr ? node : info->GetChildByName(kToolTip));
+  if (m_toolTip != nullptr) {
+    m_toolTip->AddTextKey("/global/other/email");
+    m_toolTip->AddTextKey("/global/other/emailDLC");
+    m_toolTip->AddPlace(dynamic_cast<PObject*>(FindObjectNear(GetCharacter(), kInfoPlace)));
+  }
+}
+
 void PMenuCampaignSelect::OnStateChanged() {
   PCementMenuNodeBrowser::OnStateChanged();
   switch (GetStateIndex()) {
     case TRANSITION_IN:
+      // The tooltip's character may load after this menu's.
+      FindToolTip();
       BeginRefill();
       Refill();
       break;

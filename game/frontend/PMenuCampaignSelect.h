@@ -38,6 +38,9 @@ class PMenuCampaignSelect : public PCementMenuNodeBrowser {
   PAnimatedTextToolTip* GetToolTip() const { return m_toolTip; }
 
  private:
+  // The tooltip of "campaignInfoRef"'s character with the info pages and their place, once.
+  void FindToolTip();
+
   PAnimatedTextToolTip* m_toolTip = nullptr;
   PBaseArray<PNode> m_listed;  // the catalogue's campaigns, borrowed
   std::string m_text;          // the last entry or selected text handed out

@@ -15,6 +15,7 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/level/PLevel.h"
+#include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
 
 PNODE_DESCRIPTION(PAnimatedTextToolTip) {
@@ -52,6 +53,22 @@ const char* PopupTextOfKey(const char* key) {
 }
 
 }  // namespace
+
+PDNode* FindObjectNear(PCharacter* character, const char* name) {
+  if (character != nullptr) {
+    if (PDNode* object = character->GetObjectByName(name)) {
+      return object;
+    }
+    POCharRef* charRef = character->GetCharRef();
+    if (auto* layer = dynamic_cast<PGroup*>(charRef != nullptr ? charRef->GetParent() : nullptr)) {
+      if (PDNode* object = layer->GetObjectByName(name)) {
+        return object;
+      }
+    }
+  }
+  PLevel* level = GetCurrentLevel();
+  return level != nullptr ? level->GetObjectByName(name) : nullptr;
+}
 
 // --- The pop-up ---
 
@@ -267,19 +284,16 @@ bool PKWMenuCityInfo::FindPlaces() {
     menu = location->GetMenuCharacterByType(PKWMenuCitySelect::s_typeId);
   }
   PCharacter* character = menu != nullptr ? menu->GetCharacter() : nullptr;
-  PLevel* level = GetCurrentLevel();
   POstrelMissionManager* missions = GetMissionManager();
   const int cities = missions != nullptr ? missions->GetCities().GetCount() : 0;
   PBaseArray<PObject>& places = m_popup.GetPlaces();
   places.Clear();
   for (int i = 0; i < cities; ++i) {
     const std::string name = "infoPos" + std::to_string(i);
+    // Places the city menu lacks may stand beside the pop-up.
     PDNode* node = character != nullptr ? character->GetObjectByName(name.c_str()) : nullptr;
-    // Places the city menu lacks may stand in the level itself.
-    if (node == nullptr && level != nullptr) {
-      node = level->GetObjectByName(name.c_str());
-    }
-    if (auto* place = dynamic_cast<PObject*>(node)) {
+    if (auto* place = dynamic_cast<PObject*>(
+            node != nullptr ? node : FindObjectNear(m_owner, name.c_str()))) {
       places.Add(place);
     }
   }

@@ -12,6 +12,10 @@ class PCharacter;
 class PObject;
 class POCharRef;
 
+// The character's object of that name, else the one beside its char ref (in the layer that
+// holds it), else the current level's; null when none has it.
+PDNode* FindObjectNear(PCharacter* character, const char* name);
+
 // The pop-up of a front-end character that an animated text behaviour drives: the char ref
 // that shows the character, its background "bg" (uniform scale 0.001 hidden, 1 fully grown),
 // its text "txtInfo" and the places the pop-up moves to. The text types in one character per

@@ -80,7 +80,7 @@ bool WriteFrontEndCampaignScreens(const std::string& folder, PLayer* screens) {
   AddCampaignCharRef(screens, kCityInfoCharacter, kCityInfoCharacter, kPopupAt);
   for (int i = 0; i < kCityInfoPlaces; ++i) {
     AddCampaignPlace(screens, "infoPos" + std::to_string(i),
-             PVec3{kPopupAt.x + 0.3f * float(i), kPopupAt.y, kPopupAt.z});
+                     PVec3{kPopupAt.x + 0.3f * float(i), kPopupAt.y, kPopupAt.z});
   }
   return ok;
 }
