@@ -47,6 +47,13 @@ PCharacter* PopupOwner(PDNode* group, PDNode* self) {
   return dynamic_cast<PCharacter*>(self->GetParent());
 }
 
+// The machine to that state; nothing for -1.
+void SwitchTo(PStateMachine& machine, int state) {
+  if (state >= 0) {
+    machine.SetStateIndex(state);
+  }
+}
+
 const char* PopupTextOfKey(const char* key) {
   PRessourceMaster* texts = GetRessourceMaster();
   return texts != nullptr ? texts->GetText(key, 0) : nullptr;
@@ -155,6 +162,58 @@ void PTextPopup::SetText(const char* text) {
   m_text = text != nullptr ? text : "";
 }
 
+int PTextPopup::Step(int state, float dt, bool wanted) {
+  switch (state) {
+    case TRANSITION_IN:
+      return Grow(dt) ? DISPLAYED : -1;
+    case DISPLAYED:
+      Type(dt);
+      return -1;
+    case TRANSITION_OUT:
+      return Shrink(dt) ? (wanted ? TRANSITION_IN : HIDDEN) : -1;
+    default:
+      return -1;
+  }
+}
+
+void PTextPopup::Enter(int state, int place) {
+  switch (state) {
+    case HIDDEN:
+      Hide();
+      break;
+    case TRANSITION_IN:
+      Show(place);
+      ClearInfoText();
+      break;
+    case DISPLAYED:
+      RestartTyping();
+      break;
+    case TRANSITION_OUT:
+      ClearInfoText();
+      break;
+    default:
+      break;
+  }
+}
+
+int PTextPopup::SwitchForItem(int state, bool lastShown) {
+  switch (state) {
+    case HIDDEN:
+      return TRANSITION_IN;
+    case TRANSITION_IN:
+    case DISPLAYED:
+      return TRANSITION_OUT;
+    case TRANSITION_OUT:
+      return lastShown ? TRANSITION_IN : -1;
+    default:
+      return -1;
+  }
+}
+
+int PTextPopup::SwitchForNone(int state) {
+  return state == TRANSITION_IN || state == DISPLAYED ? TRANSITION_OUT : -1;
+}
+
 // --- The animated tooltip ---
 
 PAnimatedTextToolTip::PAnimatedTextToolTip() {
@@ -192,45 +251,13 @@ void PAnimatedTextToolTip::FrameMove(float dt) {
   if (m_current >= 0) {
     m_lastShown = m_current;
   }
-  switch (GetStateIndex()) {
-    case TRANSITION_IN:
-      if (m_popup.Grow(dt)) {
-        SetStateIndex(DISPLAYED);
-      }
-      break;
-    case DISPLAYED:
-      m_popup.Type(dt);
-      break;
-    case TRANSITION_OUT:
-      if (m_popup.Shrink(dt)) {
-        SetStateIndex(m_current >= 0 ? TRANSITION_IN : HIDDEN);
-      }
-      break;
-    default:
-      break;
-  }
+  SwitchTo(*this, m_popup.Step(GetStateIndex(), dt, m_current >= 0));
 }
 
 void PAnimatedTextToolTip::OnStateChanged() {
   PStateMachine::OnStateChanged();
-  switch (GetStateIndex()) {
-    case HIDDEN:
-      m_popup.Hide();
-      break;
-    case TRANSITION_IN:
-      // An index beyond the places shows at the last one; without places the pop-up stays.
-      m_popup.Show(std::min(m_current, m_popup.GetPlaces().GetCount() - 1));
-      m_popup.ClearInfoText();
-      break;
-    case DISPLAYED:
-      m_popup.RestartTyping();
-      break;
-    case TRANSITION_OUT:
-      m_popup.ClearInfoText();
-      break;
-    default:
-      break;
-  }
+  // An index beyond the places shows at the last one; without places the pop-up stays.
+  m_popup.Enter(GetStateIndex(), std::min(m_current, m_popup.GetPlaces().GetCount() - 1));
 }
 
 void PAnimatedTextToolTip::ShowInfo(int index) {
@@ -242,21 +269,12 @@ void PAnimatedTextToolTip::ShowInfo(int index) {
     return;
   }
   m_current = index;
-  const int state = GetStateIndex();
   if (index < 0) {
-    if (state == TRANSITION_IN || state == DISPLAYED) {
-      SetStateIndex(TRANSITION_OUT);
-    }
+    SwitchTo(*this, PTextPopup::SwitchForNone(GetStateIndex()));
     m_popup.SetText(nullptr);
     return;
   }
-  if (state == HIDDEN) {
-    SetStateIndex(TRANSITION_IN);
-  } else if (state == DISPLAYED || state == TRANSITION_IN) {
-    SetStateIndex(TRANSITION_OUT);
-  } else if (state == TRANSITION_OUT && index == m_lastShown) {
-    SetStateIndex(TRANSITION_IN);
-  }
+  SwitchTo(*this, PTextPopup::SwitchForItem(GetStateIndex(), index == m_lastShown));
   m_popup.SetText(PopupTextOfKey(m_textKeys[index].c_str()));
 }
 
@@ -316,52 +334,18 @@ void PKWMenuCityInfo::FrameMove(float dt) {
   if (m_current) {
     m_lastShown = m_current.Get();
   }
-  switch (GetStateIndex()) {
-    case TRANSITION_IN:
-      if (m_popup.Grow(dt)) {
-        SetStateIndex(DISPLAYED);
-      }
-      break;
-    case DISPLAYED:
-      m_popup.Type(dt);
-      break;
-    case TRANSITION_OUT:
-      if (m_popup.Shrink(dt)) {
-        SetStateIndex(m_current ? TRANSITION_IN : HIDDEN);
-      }
-      break;
-    default:
-      break;
-  }
+  SwitchTo(*this, m_popup.Step(GetStateIndex(), dt, bool(m_current)));
 }
 
 void PKWMenuCityInfo::OnStateChanged() {
   PStateMachine::OnStateChanged();
-  switch (GetStateIndex()) {
-    case HIDDEN:
-      m_popup.Hide();
-      break;
-    case TRANSITION_IN: {
-      // A city outside the campaign, or beyond the places, shows where the pop-up stands.
-      int place = -1;
-      if (POstrelMissionManager* missions = GetMissionManager()) {
-        if (auto* city = dynamic_cast<POstrelCity*>(m_current.Get())) {
-          place = missions->GetCities().IndexOf(city);
-        }
-      }
-      m_popup.Show(place);
-      m_popup.ClearInfoText();
-      break;
-    }
-    case DISPLAYED:
-      m_popup.RestartTyping();
-      break;
-    case TRANSITION_OUT:
-      m_popup.ClearInfoText();
-      break;
-    default:
-      break;
+  // A city outside the campaign, or beyond the places, shows where the pop-up stands.
+  int place = -1;
+  auto* city = dynamic_cast<POstrelCity*>(m_current.Get());
+  if (POstrelMissionManager* missions = GetMissionManager(); city != nullptr && missions) {
+    place = missions->GetCities().IndexOf(city);
   }
+  m_popup.Enter(GetStateIndex(), place);
 }
 
 void PKWMenuCityInfo::ShowCity(PNode* city) {
@@ -369,24 +353,15 @@ void PKWMenuCityInfo::ShowCity(PNode* city) {
     return;
   }
   m_current = city;
-  const int state = GetStateIndex();
   if (city == nullptr) {
-    if (state == TRANSITION_IN || state == DISPLAYED) {
-      SetStateIndex(TRANSITION_OUT);
-    }
+    SwitchTo(*this, PTextPopup::SwitchForNone(GetStateIndex()));
     m_popup.SetText(nullptr);
     return;
   }
   if (!m_placesFound) {
     m_placesFound = FindPlaces();
   }
-  if (state == HIDDEN) {
-    SetStateIndex(TRANSITION_IN);
-  } else if (state == DISPLAYED || state == TRANSITION_IN) {
-    SetStateIndex(TRANSITION_OUT);
-  } else if (state == TRANSITION_OUT && city == m_lastShown.Get()) {
-    SetStateIndex(TRANSITION_IN);
-  }
+  SwitchTo(*this, PTextPopup::SwitchForItem(GetStateIndex(), city == m_lastShown.Get()));
   if (std::strcmp(city->GetName(), kTutorialCity) == 0) {
     SetStateIndex(HIDDEN);
     return;

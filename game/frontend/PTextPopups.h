@@ -22,6 +22,8 @@ PDNode* FindObjectNear(PCharacter* character, const char* name);
 // 0.01 s behind a "_" cursor, never more than one character a frame. Main thread only.
 class PTextPopup {
  public:
+  // The states of the behaviours that drive a pop-up.
+  enum { HIDDEN = 0, TRANSITION_IN = 1, DISPLAYED = 2, TRANSITION_OUT = 3 };
   static constexpr float kGrowPerSecond = 3.5f;
   static constexpr float kHiddenScale = 0.001f;
   static constexpr float kTypeSeconds = 0.01f;
@@ -33,6 +35,17 @@ class PTextPopup {
   bool Shrink(float dt);
   // One frame of typing the current text into "txtInfo".
   void Type(float dt);
+  // One frame in that state: the state to switch to (grown: DISPLAYED; shrunk: TRANSITION_IN
+  // while an item is wanted, else HIDDEN), or -1.
+  int Step(int state, float dt, bool wanted);
+  // What entering the state does; TRANSITION_IN shows the pop-up at that place (-1: where it
+  // stands).
+  void Enter(int state, int place);
+  // The switch that asking for an item (lastShown: the one shown last) or for none makes from
+  // that state, or -1.
+  static int SwitchForItem(int state, bool lastShown);
+  static int SwitchForNone(int state);
+
   // The char ref hidden, the background at its hidden scale.
   void Hide();
   // The char ref shown and, for a place in the list, moved to that place's position.
@@ -73,7 +86,12 @@ class PAnimatedTextToolTip : public PStateMachine {
   PNODE_CLASS(PAnimatedTextToolTip, PStateMachine)
 
  public:
-  enum { HIDDEN = 0, TRANSITION_IN = 1, DISPLAYED = 2, TRANSITION_OUT = 3 };
+  enum {
+    HIDDEN = PTextPopup::HIDDEN,
+    TRANSITION_IN = PTextPopup::TRANSITION_IN,
+    DISPLAYED = PTextPopup::DISPLAYED,
+    TRANSITION_OUT = PTextPopup::TRANSITION_OUT
+  };
 
   PAnimatedTextToolTip();
   PNode* Clone(PNode* target) override;
@@ -109,7 +127,12 @@ class PKWMenuCityInfo : public PStateMachine {
   PNODE_CLASS(PKWMenuCityInfo, PStateMachine)
 
  public:
-  enum { HIDDEN = 0, TRANSITION_IN = 1, DISPLAYED = 2, TRANSITION_OUT = 3 };
+  enum {
+    HIDDEN = PTextPopup::HIDDEN,
+    TRANSITION_IN = PTextPopup::TRANSITION_IN,
+    DISPLAYED = PTextPopup::DISPLAYED,
+    TRANSITION_OUT = PTextPopup::TRANSITION_OUT
+  };
   static constexpr const char* kTutorialCity = "tutorial";
 
   PKWMenuCityInfo();

@@ -39,9 +39,9 @@ constexpr int kTurnLimit = 1500;
 struct SRun : gamerun::SSteps {
   std::vector<int> states;  // PMain's states in the order they were seen
   bool toolTipShown = false;
-  std::string typed;       // the tooltip's text while it typed
-  std::string chosen;      // the campaign chosen
-  std::string current;     // the catalogue's campaign back in the main menu
+  std::string typed;    // the tooltip's text while it typed
+  std::string chosen;   // the campaign chosen
+  std::string current;  // the catalogue's campaign back in the main menu
   std::string profileFile;
   int campaigns = 0;
   bool switchShown = false;
@@ -140,7 +140,10 @@ void AfterTurn() {
         POstrelMissionManager* missions = GetMissionManager();
         g_run.campaigns = missions != nullptr ? missions->GetCampaigns().GetCount() : 0;
         PCharacter* character = main->GetMainMenu()->GetCharacter();
-        auto* button = character != nullptr ? dynamic_cast<PMenuItem*>(character->GetDependencyNodeByName("btnChangeCampaign")) : nullptr;
+        auto* button =
+            character != nullptr
+                ? dynamic_cast<PMenuItem*>(character->GetDependencyNodeByName("btnChangeCampaign"))
+                : nullptr;
         g_run.switchShown = button != nullptr && button->GetVisible() != 0;
         if (!g_run.switchShown) {
           // One campaign: the switch is not offered.

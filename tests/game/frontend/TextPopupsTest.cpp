@@ -104,7 +104,7 @@ class TextPopupsTest : public ::testing::Test {
   }
   // A pop-up character ("bg", "txtInfo" and its char ref) with the behaviour, initialised.
   template <class Popup>
-  Popup* AddPopup() {
+  Popup* AddPopup(const std::vector<std::pair<const char*, PVec3>>& objects = {}) {
     auto* charRef = POCharRef::CreateNamed("popupRef");
     charRef->CreateFrame();
     auto* character = new PCharacter;
@@ -112,6 +112,9 @@ class TextPopupsTest : public ::testing::Test {
     character->AttachCharRef(charRef);
     AddObject(character, "bg");
     AddObject(character, "txtInfo")->SetShape(P3DText::CreateNamed("txtInfoShape"));
+    for (const auto& [name, at] : objects) {
+      AddObject(character, name)->SetPosition(at);
+    }
     m_characters.push_back(character);
     auto* popup = Popup::CreateNamed("popup");
     character->AddChild(popup);
@@ -267,8 +270,11 @@ TEST_F(TextPopupsTest, OutOfRangeItemsAndMissingPlacesAreIgnoredAndLongTextsType
 }
 
 TEST_F(TextPopupsTest, TheCityInfoShowsTheCitysTextAndNeverTheTutorial) {
-  auto* info = AddPopup<PKWMenuCityInfo>();
+  // The places: one per city of the campaign, here beside the pop-up.
+  auto* info = AddPopup<PKWMenuCityInfo>(
+      {{"infoPos0", PVec3{4.0f, 0.0f, 0.0f}}, {"infoPos1", PVec3{6.0f, 0.0f, 0.0f}}});
   PTextPopup& popup = info->GetPopup();
+  EXPECT_EQ(popup.GetPlaces().GetCount(), 2);
   POstrelCity* north = Catalogue().GetCities().FindByName("north");
   POstrelCity* tutorial = Catalogue().GetCities().FindByName("tutorial");
   ASSERT_NE(north, nullptr);
@@ -282,6 +288,7 @@ TEST_F(TextPopupsTest, TheCityInfoShowsTheCitysTextAndNeverTheTutorial) {
 
   info->ShowCity(north);
   EXPECT_EQ(info->GetStateIndex(), PKWMenuCityInfo::TRANSITION_IN);
+  EXPECT_EQ(popup.GetCharRef()->GetPosition().x, 4.0f) << "the first city's place";
   EXPECT_STREQ(popup.GetText(), "The north");
   ASSERT_TRUE(RunUntil(info, PKWMenuCityInfo::DISPLAYED));
   info->FrameMove(0.011f);
