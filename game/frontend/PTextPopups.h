@@ -23,7 +23,7 @@ PDNode* FindObjectNear(PCharacter* character, const char* name);
 class PTextPopup {
  public:
   // The states of the behaviours that drive a pop-up.
-  enum { HIDDEN = 0, TRANSITION_IN = 1, DISPLAYED = 2, TRANSITION_OUT = 3 };
+  enum State { HIDDEN = 0, TRANSITION_IN = 1, DISPLAYED = 2, TRANSITION_OUT = 3 };
   static constexpr float kGrowPerSecond = 3.5f;
   static constexpr float kHiddenScale = 0.001f;
   static constexpr float kTypeSeconds = 0.01f;
@@ -86,12 +86,7 @@ class PAnimatedTextToolTip : public PStateMachine {
   PNODE_CLASS(PAnimatedTextToolTip, PStateMachine)
 
  public:
-  enum {
-    HIDDEN = PTextPopup::HIDDEN,
-    TRANSITION_IN = PTextPopup::TRANSITION_IN,
-    DISPLAYED = PTextPopup::DISPLAYED,
-    TRANSITION_OUT = PTextPopup::TRANSITION_OUT
-  };
+  using enum PTextPopup::State;
 
   PAnimatedTextToolTip();
   PNode* Clone(PNode* target) override;
@@ -120,19 +115,15 @@ class PAnimatedTextToolTip : public PStateMachine {
 };
 
 // The front end's city info: the description "/global/citySelect/<city>Text" of the city
-// the city select shows, at that city's place ("infoPos<index>" of the city menu's
-// character, one per city of the current campaign). The city "tutorial" never shows.
+// the city select shows, at that city's place ("infoPos<index>", one per city of the current
+// campaign: the city menu's object, else the one beside this pop-up's char ref). The city
+// "tutorial" never shows.
 // Main thread only.
 class PKWMenuCityInfo : public PStateMachine {
   PNODE_CLASS(PKWMenuCityInfo, PStateMachine)
 
  public:
-  enum {
-    HIDDEN = PTextPopup::HIDDEN,
-    TRANSITION_IN = PTextPopup::TRANSITION_IN,
-    DISPLAYED = PTextPopup::DISPLAYED,
-    TRANSITION_OUT = PTextPopup::TRANSITION_OUT
-  };
+  using enum PTextPopup::State;
   static constexpr const char* kTutorialCity = "tutorial";
 
   PKWMenuCityInfo();
