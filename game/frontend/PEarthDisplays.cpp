@@ -25,10 +25,6 @@ PNODE_DEFINE(PMainEarthDisplay);
 
 PNODE_PLAIN_DEFINE(PMainEarthDisplayMobile, PStateMachine, "MainEarthDisplayMobile");
 
-PNODE_PLAIN_DEFINE(PKWMenuCityInfo, PStateMachine, "KWMenuCityInfo");
-
-PNODE_PLAIN_DEFINE(PAnimatedTextToolTip, PStateMachine, "AnimatedTextToolTip");
-
 PNODE_PLAIN_DEFINE(PLeaderboard, PBehaviour, "Leaderboard");
 
 namespace {

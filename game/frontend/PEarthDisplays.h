@@ -11,7 +11,7 @@ class PAniPlayer;
 class PObject;
 class POCharRef;
 
-// The globe displays, the city info panel, the animated tooltip and the leaderboard panel.
+// The globe displays and the leaderboard panel.
 
 // The front end's earth globe: it spins by its own clip until a menu shows an entry; then the
 // spin stops, the root turns smoothly until that entry's orientation ("earth_%d" of the layer
@@ -76,12 +76,6 @@ class PMainEarthDisplay : public IMainEarthDisplay {
 
 // The earth globe of touch devices.
 PNODE_PLAIN_CLASS(PMainEarthDisplayMobile, PStateMachine, PStateMachine);
-
-// The city info panel.
-PNODE_PLAIN_CLASS(PKWMenuCityInfo, PStateMachine, PStateMachine);
-
-// An animated tooltip.
-PNODE_PLAIN_CLASS(PAnimatedTextToolTip, PStateMachine, PStateMachine);
 
 // A leaderboard panel.
 PNODE_PLAIN_CLASS(PLeaderboard, PBehaviour, PBehaviour);

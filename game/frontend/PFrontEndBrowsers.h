@@ -15,6 +15,3 @@ PNODE_PLAIN_CLASS(PKWMenuSpacebuckStore, PCementMenuNodeBrowser, PCementMenuNode
 
 // The mission select on the globe.
 PNODE_PLAIN_CLASS(PKWMenuMissionSelectEarth, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
-
-// The campaign select menu; by name it answers as a plain menu.
-PNODE_PLAIN_CLASS(PMenuCampaignSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);

@@ -25,6 +25,7 @@
 #include "game/frontend/PFrontEndMenus.h"
 #include "game/frontend/PMainMenus.h"
 #include "game/frontend/PSelectMenus.h"
+#include "game/frontend/PMenuCampaignSelect.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "gamemodule/PMusicPlayer.h"
 #include "gamemodule/POptions.h"

@@ -32,6 +32,7 @@
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/SurvivalScreensWriter.h"
 #include "tools/levelgen/FrontEndSelectWriter.h"
+#include "tools/levelgen/FrontEndCampaignWriter.h"
 #include "tools/levelgen/FrontEndWriter.h"
 #include "tools/levelgen/DayCycleWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
@@ -480,6 +481,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     }
     for (const char* character :
          {citygen::kCitySelectCharacter, citygen::kMissionSelectCharacter}) {
+      expected.insert(folder + "characters/" + character + ".pcb");
+    }
+    for (const char* character : {citygen::kCampaignSelectCharacter,
+                                  citygen::kCampaignInfoCharacter, citygen::kCityInfoCharacter}) {
       expected.insert(folder + "characters/" + character + ".pcb");
     }
   }

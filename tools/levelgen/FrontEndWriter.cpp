@@ -15,6 +15,7 @@
 #include "scene/level/PLayer.h"
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/FrontEndSelectWriter.h"
+#include "tools/levelgen/FrontEndCampaignWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/levelgen/WriterKit.h"
 #include "ui/menu/PMenuItemGridScroller.h"
@@ -165,11 +166,14 @@ struct SMainButton {
   const char* name;
   const char* command;
 };
-constexpr SMainButton kMainButtons[] = {
-    {"btnCampaign", "campaign"}, {"btnFreeplay", "freeplay"},
-    {"btnOptions", "options"},   {"btnLeaderboards", "leaderboards"},
-    {"btnCustom", "custom"},     {"btnBack", "back"},
-    {"btnQuit", "quit"}};
+constexpr SMainButton kMainButtons[] = {{"btnCampaign", "campaign"},
+                                        {"btnFreeplay", "freeplay"},
+                                        {"btnOptions", "options"},
+                                        {"btnLeaderboards", "leaderboards"},
+                                        {"btnChangeCampaign", "changeCampaign"},
+                                        {"btnCustom", "custom"},
+                                        {"btnBack", "back"},
+                                        {"btnQuit", "quit"}};
 constexpr float kMainTop = 1.55f;
 // The screen camera's distance from the menus.
 constexpr float kFrontEndScreenDistance = 6.6f;
@@ -218,6 +222,7 @@ bool WriteMainLayer(const std::string& folder) {
               (std::string(kMainMenuCharacter) + "_" + button.name).c_str(),
               PVec3{1.35f, 0.9f - 0.25f * float(row++), 1.2f});
   }
+  AddFrontEndCampaignWaypoints(layer);
   const struct {
     const char* name;
     PVec3 at;
@@ -303,6 +308,7 @@ bool WriteScreens(const std::string& folder) {
     AddFrontEndCharRef(layer, menu, menu, PVec3{0.0f, 0.0f, 0.0f});
   }
   ok = WriteSelectMenus(folder, layer) && ok;
+  ok = WriteFrontEndCampaignScreens(folder, layer) && ok;
   ok = WriteKitDialogs(folder, layer) && ok;
   return WriteKitLayer(folder, layer) && ok;
 }

@@ -4390,6 +4390,23 @@ bool WriteKitDialogs(const std::string& folder, PLayer* layer) {
   return WriteDialogAndCursorCharacters(folder) && ok;
 }
 
+bool WriteKitPopup(const std::string& folder, const char* name, float halfWidth, float halfHeight,
+                   PBehaviour* behaviour) {
+  RwFrame* root = nullptr;
+  RpClump* clump = NamedClump(name, &root);
+  RwFrame* background = NamedFrame(root, "bg", PVec3{0.0f, 0.0f, 0.0f});
+  RwFrame* panel = NamedFrame(background, "bgPanel", PVec3{0.0f, 0.0f, -0.05f});
+  SMesh quad;
+  quad.Quad({-halfWidth, -halfHeight, 0}, {halfWidth, -halfHeight, 0}, {-halfWidth, halfHeight, 0},
+            {halfWidth, halfHeight, 0}, {0, 0, 1}, 1, 1, 0);
+  AddAtomic(panel, "bgPanelShape", "Mesh", quad, kTextureMenuDialog);
+  RwFrame* text = NamedFrame(background, "txtInfo", PVec3{-halfWidth + 0.1f, 0.0f, 0.0f});
+  AddAtomic(text, "txtInfoShape", "3DText", SquareQuad(kDialogTextHalfHeight), kTextureMenuEnabled,
+            kPanelTextMaterial);
+  return SaveNamedCharacter(folder, name, clump, {behaviour},
+                            {TextColourMaterial(kPanelTextMaterial, kPanelTextColour)});
+}
+
 namespace {
 
 // --- The mission's radio pair and its green island ---

@@ -75,5 +75,9 @@ bool WriteKitBackdrop(const std::string& folder, const KitColour& backdrop, cons
 // The button style, the dialogs and the cursor written, and their char refs added in front of
 // the menus.
 bool WriteKitDialogs(const std::string& folder, PLayer* layer);
+// The packed pop-up character "characters/<name>.pcb": the background "bg" (a dialog panel of
+// those half extents) with the text "txtInfo" on it, and the behaviour (owned by it).
+bool WriteKitPopup(const std::string& folder, const char* name, float halfWidth, float halfHeight,
+                   PBehaviour* behaviour);
 
 }  // namespace citygen
