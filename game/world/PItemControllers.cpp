@@ -220,8 +220,12 @@ bool PItemController::CanStartControl() {
     auto* grabbed = character != nullptr
                         ? dynamic_cast<PObject*>(character->GetObjectByName(PItem::kGrabbedName))
                         : nullptr;
-    PBoundingBox* box =
-        grabbed != nullptr ? grabbed->GetWorldBoundingBox() : target->GetWorldBoundingBox();
+    // Without "itemGrabbed" the steered body's box: a char ref's own box also spans what its
+    // character moves about the level (a car's crash trigger runs ahead of it on its lane).
+    PPxActor* body = SteeredMainActor(target);
+    PBoundingBox* box = grabbed != nullptr ? grabbed->GetWorldBoundingBox()
+                        : body != nullptr  ? body->GetWorldBoundingBox()
+                                           : target->GetWorldBoundingBox();
     const PBoundingBox& walkable = action->GetWalkableRectangle();
     if (box != nullptr && walkable.GetRadius() > 0.0f) {
       const PVec3& lo = walkable.GetMin();

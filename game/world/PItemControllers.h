@@ -523,6 +523,9 @@ class PCarMagnet : public PItemController {
   void PullCar(PPxVehicle& car);
   static bool IsPullable(PPxVehicle& car);
   int GetCarCount() const { return int(m_cars.size()); }
+  PPxVehicle* GetCar(int i) const {
+    return i >= 0 && i < int(m_cars.size()) ? m_cars[std::size_t(i)].Get() : nullptr;
+  }
   float GetTargetHeight() const { return m_targetHeight; }
   void SetTargetHeight(float height) { m_targetHeight = height; }
 

@@ -2,17 +2,22 @@
 // process, headless, started in the mission on a fixed step. The briefing signed, the car item
 // is used with a click (77); the car controller takes the car nearest the cursor and waits; a
 // click (80) starts it, the car drives itself at full throttle, and a right click (81, the
-// leave option) hands the view back to the gameplay camera. One run per process.
+// leave option) hands the view back to the gameplay camera. Then the car magnet lifts the
+// level's cars until it is left. One run per process.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "app/QuitFlag.h"
 #include "game/campaign/PMissionLevelLocations.h"
+#include "game/world/PActionItem.h"
+#include "game/world/PInventoryItem.h"
 #include "game/world/PItemControllers.h"
+#include "game/world/POstrelInventory.h"
 #include "game/world/POstrelCamera.h"
 #include "game/world/PUFOCharacter.h"
 #include "gfx/camera/PCamera.h"
@@ -43,9 +48,34 @@ struct SRun : gamerun::SSteps {
   int groupBefore = -1;
   bool ufoReleased = false;
   bool carDrivesOn = false;
+  // The car magnet: its cars, the highest body's rise while it runs, the cars without gravity
+  // then and with gravity after the leave.
+  int magnetCars = 0;
+  float highestBefore = -1e9f;
+  float highest = -1e9f;
+  int weightless = 0;
+  int heavyAfter = 0;
+  std::string stateAfterMagnet;
 };
 SRun g_run;
 PNodeHandle<PCarController> g_controller;
+PNodeHandle<PCarMagnet> g_magnet;
+
+// The bodies of the magnet's cars: the count with gravity on, and the highest of them.
+int HeavyCars(float* highest) {
+  int heavy = 0;
+  PCarMagnet* magnet = g_magnet.Get();
+  for (int i = 0; magnet != nullptr && i < magnet->GetCarCount(); ++i) {
+    PPxActor* body = magnet->GetCar(i) != nullptr ? magnet->GetCar(i)->GetBody() : nullptr;
+    if (body != nullptr) {
+      heavy += body->m_gravityEnabled != 0 ? 1 : 0;
+      if (highest != nullptr) {
+        *highest = std::max(*highest, body->GetWorldPositionValue().y);
+      }
+    }
+  }
+  return heavy;
+}
 
 void Click(int button, bool down) {
   SDL_Event event{};
@@ -156,6 +186,38 @@ void AfterTurn() {
         g_run.Next();
       }
       break;
+    case 4:  // the car magnet chosen and used (77)
+      if (waited == 5) {
+        POstrelInventory* inventory = POstrelInventory::GetGlobal();
+        inventory->SetSelectedOption(inventory->GetSlot(PActionItem::kCarMagnet));
+      } else if (waited == 15) {
+        Click(SDL_BUTTON_LEFT, true);
+      } else if (waited == 17) {
+        Click(SDL_BUTTON_LEFT, false);
+      } else if (waited > 25) {
+        g_magnet = action != nullptr ? dynamic_cast<PCarMagnet*>(action->GetControlledController())
+                                     : nullptr;
+        if (g_magnet.Get() == nullptr) {
+          g_run.Fail("the magnet item did not start the car magnet");
+          break;
+        }
+        g_run.magnetCars = g_magnet.Get()->GetCarCount();
+        HeavyCars(&g_run.highestBefore);
+        g_run.Next();
+      }
+      break;
+    case 5:  // the cars rise toward the target height; the leave (81)
+      if (waited == 150) {
+        g_run.weightless = g_run.magnetCars - HeavyCars(&g_run.highest);
+        Click(SDL_BUTTON_RIGHT, true);
+      } else if (waited == 152) {
+        Click(SDL_BUTTON_RIGHT, false);
+      } else if (waited > 160) {
+        g_run.heavyAfter = HeavyCars(nullptr);
+        g_run.stateAfterMagnet = action != nullptr ? action->GetStateName() : "";
+        g_run.Next();
+      }
+      break;
     default:
       if (waited >= 3) {
         RequestQuit();
@@ -184,6 +246,12 @@ TEST(CarRun, TheCarIsTakenDrivenAndLeft) {
   EXPECT_TRUE(g_run.carDrivesOn) << "left while accelerating, it drives on by itself";
   EXPECT_TRUE(g_run.ufoReleased);
   std::printf("PLAYTHROUGH m1 car distance=%.1f\n", g_run.distance);
+  EXPECT_GT(g_run.magnetCars, 0) << "the level's cars";
+  EXPECT_EQ(g_run.weightless, g_run.magnetCars) << "none with gravity while lifted";
+  EXPECT_GT(g_run.highest, g_run.highestBefore + 2.0f) << "the highest car rose";
+  EXPECT_EQ(g_run.heavyAfter, g_run.magnetCars) << "every car falls again after the stop";
+  EXPECT_EQ(g_run.stateAfterMagnet, "PActionLevelLocation::ACTION_PLACEMENT");
+  std::printf("PLAYTHROUGH m1 magnet cars=%d highest=%.1f\n", g_run.magnetCars, g_run.highest);
   gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 
