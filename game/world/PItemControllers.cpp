@@ -189,16 +189,7 @@ void PItemController::FinalCleanup() {
 }
 
 void PItemController::JoinPostPhysics(bool on) {
-  auto* group = dynamic_cast<PGroup*>(m_group.Get());
-  if (group == nullptr || on == m_inPostPhysics) {
-    return;
-  }
-  if (on) {
-    group->AddPostPhysicsNode(this);
-  } else {
-    group->RemovePostPhysicsNode(this);
-  }
-  m_inPostPhysics = on;
+  gameworld::JoinGroupPostPhysics(this, m_group.Get(), on, m_inPostPhysics);
 }
 
 PPxActor* PItemController::ControlledActor() const { return SteeredMainActor(m_controlled.Get()); }
