@@ -187,6 +187,10 @@ class PCampaignItems : public IItemCampaign {
     return location != nullptr && location->IsMissileActive();
   }
   void IncrementStat(const char* name) override { PSocialHelper::IncrementStat(name, 1); }
+  void SetStatFloat(const char* name, float value) override {
+    PSocialHelper::SetStatFloat(name, value);
+  }
+  void SetStatInt(const char* name, int value) override { PSocialHelper::SetStatInt(name, value); }
   bool IsPlayingCementLevel() override {
     POstrelMissionManager* manager = GetMissionManager();
     return manager != nullptr && manager->IsPlayingCementMission();

@@ -95,6 +95,9 @@ class IItemCampaign {
   virtual bool IsMissileActive() = 0;
   // The statistic of the name rises by one.
   virtual void IncrementStat(const char* name) = 0;
+  // A float or integer statistic of the profile set to the value (nothing by default).
+  virtual void SetStatFloat(const char* name, float value) {}
+  virtual void SetStatInt(const char* name, int value) {}
   virtual PObject* GetAnnouncerCharRef() = 0;
   // A level made in the level editor is being played.
   virtual bool IsPlayingCementLevel() = 0;

@@ -1,5 +1,8 @@
 #include "game/world/PActionItem.h"
 
+#include "game/world/PItemControllers.h"
+#include "scene/entities/PEntity.h"
+
 #include <cstdio>
 
 #include "audio/PAudioMaster.h"
@@ -162,6 +165,15 @@ void PActionItem::InitOnce(PDNode* group) {
   m_useFX = server != nullptr && server->IsOfType(PSpecialFXCharServer::s_typeId)
                 ? static_cast<PSpecialFXCharServer*>(server)
                 : nullptr;
+  m_controllers.clear();
+  m_controller = nullptr;
+  if (auto* entity = dynamic_cast<PEntity*>(GetBehaviourEntity())) {
+    for (PBehaviour* behaviour : entity->GetBehaviours()) {
+      if (behaviour != nullptr && behaviour->IsOfType(PItemController::s_typeId)) {
+        m_controllers.emplace_back(static_cast<PItemController*>(behaviour));
+      }
+    }
+  }
   m_usedSoundFX = nullptr;
   if (!m_usedSound.IsEmpty()) {
     if (PAudioMaster* audio = GetAudioMaster();
@@ -217,7 +229,33 @@ void PActionItem::CaptureYOffset() {
   PItem::CaptureYOffset();
 }
 
-void PActionItem::UpdateCanUse() { m_canUse = PItem::CanBeDropped(); }
+void PActionItem::UpdateCanUse() {
+  m_canUse = m_selectable != 0 ? FindAvailableController() != nullptr : PItem::CanBeDropped();
+}
+
+PItemController* PActionItem::FindAvailableController() {
+  for (auto& handle : m_controllers) {
+    PItemController* controller = handle.Get();
+    if (controller != nullptr && controller->CanStartControl()) {
+      return controller;
+    }
+  }
+  return nullptr;
+}
+
+PItemController* PActionItem::GetController() {
+  if (m_controller.Get() == nullptr && !m_controllers.empty()) {
+    m_controller = FindAvailableController();
+  }
+  return m_controller.Get();
+}
+
+void PActionItem::SelectController() {
+  m_controller = FindAvailableController();
+  if (PItemController* controller = m_controller.Get()) {
+    controller->SelectTarget();
+  }
+}
 
 void PActionItem::UpdateHighlight() {
   POCharRef* charRef = GetCharRef();
@@ -247,12 +285,26 @@ bool PActionItem::IsAllowedInCurrentMode() const {
 void PActionItem::Use() {
   // Selecting steers a controller of the entity; an item without one is placed.
   POCharRef* charRef = GetCharRef();
-  if (m_selectable == 0 && charRef != nullptr) {
+  if (m_selectable != 0) {
+    SelectController();
+  } else if (charRef != nullptr) {
     Grab();
   }
-  Drop(false);
-  if (PSpecialFXCharServer* server = m_useFX.Get(); server != nullptr && charRef != nullptr) {
-    server->PlayEffectOnNode(charRef);
+  if (m_controller.Get() == nullptr && !m_controllers.empty()) {
+    m_controller = FindAvailableController();
+  }
+  bool place = true;
+  if (PItemController* controller = m_controller.Get()) {
+    if (m_selectable == 0) {
+      controller->SelectTarget();
+    }
+    place = GetPlaceable() != 0;
+  }
+  if (place) {
+    Drop(false);
+    if (PSpecialFXCharServer* server = m_useFX.Get(); server != nullptr && charRef != nullptr) {
+      server->PlayEffectOnNode(charRef);
+    }
   }
   if (charRef != nullptr) {
     charRef->SetVisible(1);

@@ -3,6 +3,11 @@
 #include "core/PString.h"
 #include "game/world/PItem.h"
 
+#include <vector>
+
+#include "engine/PNodeHandle.h"
+
+class PItemController;
 class PSoundFX;
 class PSpecialFXCharServer;
 struct SItemPlacement;
@@ -34,6 +39,8 @@ class PActionItem : public PItem {
     kExplosiveBarrelItem = 21,
     kBlackCow = 22,
     kArmyStopper = 23,
+    kAsteroidHail = 24,
+    kCarMagnet = 25,
     kCarSwarm = 26,
     kTypeCount = 27,
     kNoType = 27,
@@ -68,7 +75,15 @@ class PActionItem : public PItem {
   // spends the profile's record with the black-cow market and throws eItemUsed.
   virtual void Use();
 
-  // Can-use flag := the placement test.
+  // Selectable: current controller := the first available one, bound to its target.
+  virtual void SelectController();
+  // The first listed controller that can start control now (null when none).
+  PItemController* FindAvailableController();
+  // The current controller; without one, the first available one becomes current.
+  PItemController* GetController();
+  int GetControllerCount() const { return int(m_controllers.size()); }
+
+  // Can-use flag := Selectable ? an available controller : the placement test.
   void UpdateCanUse();
   // The highlighter marks the char ref while the item can be used, else it hides.
   void UpdateHighlight();
@@ -106,6 +121,8 @@ class PActionItem : public PItem {
   PNodeHandle<PSpecialFXCharServer> m_useFX;
   PSoundFX* m_usedSoundFX = nullptr;
   bool m_canUse = false;
+  std::vector<PNodeHandle<PItemController>> m_controllers;
+  PNodeHandle<PItemController> m_controller;
 
   int m_selectable = 0;
   int m_itemType = 0;

@@ -56,6 +56,7 @@ float Remap(float x, float x0, float x1, float y0, float y1) {
 
 float SphereVolume(float r) { return PDebrisBall::kSphereVolume * r * r * r; }
 
+using gameworld::JoinGroupPostPhysics;
 using gameworld::MainActorOf;
 
 POCharRef* CharRefOfActor(PPxActor* actor) {
@@ -99,19 +100,6 @@ T* FirstBehaviourOf(PBehaviour* self, PCharacter* character) {
     }
   }
   return nullptr;
-}
-
-void JoinGroupPostPhysics(PDNode* self, PDNode* groupNode, bool on, bool& member) {
-  auto* group = As<PGroup>(groupNode);
-  if (group == nullptr || on == member) {
-    return;
-  }
-  if (on) {
-    group->AddPostPhysicsNode(self);
-  } else {
-    group->RemovePostPhysicsNode(self);
-  }
-  member = on;
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ class PDebrisBall : public PStateMachine {
   void UpdateRadius(float dt);
   // The main actor's sphere radius as it now stands (its change applied at its next update).
   float GetCurrentRadius() const;
+  float GetRadiusStart() const { return m_radiusStart; }
   void SetMainActor(PPxActor* actor);
   PPxActor* GetMainActor() const;
   float GetProgress() const { return m_progress; }

@@ -192,6 +192,14 @@ void POstrelCamera::Update(float dt, bool force) {
   m_focalLength.Update(dt);
 }
 
+void POstrelCamera::HandleControlInput(float dt) {
+  PController* controller = gameplay::ActiveController();
+  if (controller != nullptr) {
+    HandleDragInput(controller);
+  }
+  HandleZoomInput(controller, true, dt, false);
+}
+
 void POstrelCamera::StepGroundTarget() { m_groundTarget.Update(0.0f); }
 
 void POstrelCamera::HandleInput(float dt, bool force) {

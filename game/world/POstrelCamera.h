@@ -60,6 +60,10 @@ class POstrelCamera : public PStateMachine {
   // Input (unless paused, or in item control without force), the focal length, then one
   // step of every follower.
   void Update(float dt, bool force);
+  // The pointer drag and the zoom axis alone (an item controller's orbit, not forced).
+  void HandleControlInput(float dt);
+  // The camera takes over the current engine camera's view (as at the end of item control).
+  void TakeOverEngineCamera() { TakeOverCurrentCamera(); }
   // Re-seats the camera on the current engine camera and makes the camera object current.
   void Reset();
   // Clamped into the zoom range; a change of at most 0.1 does nothing.

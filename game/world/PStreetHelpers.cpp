@@ -499,6 +499,19 @@ POCharRef* OwnCharRef(PBehaviour* behaviour, PDNode* group) {
   return character != nullptr ? character->GetCharRef() : nullptr;
 }
 
+void JoinGroupPostPhysics(PDNode* self, PDNode* groupNode, bool on, bool& member) {
+  auto* group = As<PGroup>(groupNode);
+  if (group == nullptr || on == member) {
+    return;
+  }
+  if (on) {
+    group->AddPostPhysicsNode(self);
+  } else {
+    group->RemovePostPhysicsNode(self);
+  }
+  member = on;
+}
+
 POCharRef* CharRefOfShape(PxShape* shape) {
   PPxActor* actor = PPxActor::FromPxShape(shape);
   PCharacter* owner = actor != nullptr ? As<PCharacter>(GetParentPGroup(actor)) : nullptr;

@@ -39,6 +39,9 @@ T* FirstBehaviourOf(POCharRef* charRef);
 POCharRef* OwnCharRef(PBehaviour* behaviour, PDNode* group);
 
 bool StartsWith(const char* name, const char* prefix);
+// The node joins or leaves the group's post-physics list once each way (member keeps which);
+// nothing without a group.
+void JoinGroupPostPhysics(PDNode* self, PDNode* groupNode, bool on, bool& member);
 // The actors at or below the node, depth first.
 void CollectActors(PDNode* node, PBaseArray<PPxActor>& out);
 // The debris switches at or below the object, depth first.

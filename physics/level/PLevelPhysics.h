@@ -191,6 +191,10 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   void AddVehicle(PxVehicleDrive4W* drive);
   void RemoveVehicle(PxVehicleDrive4W* drive);
   int GetVehicleCount() const { return m_vehicleCount; }
+  // The drive at the index in the list's order (null outside it).
+  PxVehicleDrive4W* GetVehicleAt(int index) const {
+    return index >= 0 && index < m_vehicleCount ? m_vehicles[index] : nullptr;
+  }
   // A parked vehicle's body may sleep once the level has stopped relaxing for 2 s.
   void SetVehicleParked(PxVehicleDrive4W* drive, bool parked);
   // Substep work (worker, under the scene lock).

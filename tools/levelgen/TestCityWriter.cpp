@@ -1,4 +1,5 @@
 #include "tools/levelgen/TestCityWriter.h"
+#include "tools/levelgen/ControllerItemsWriter.h"
 
 #include <tinyxml.h>
 
@@ -3759,6 +3760,7 @@ bool WriteItemLayer(const std::string& folder) {
   server->SetBehaviourName(kItemUseFXInstance);
   server->SetCharCount(kItemUseFXInstances);
   layer->AddChild(server);
+  AddControllerItems(layer);
   return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 

@@ -4,6 +4,7 @@
 // height and end; the x-ray helper's sweep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -51,8 +52,12 @@ class FakeCampaign : public PNullItemCampaign {
  public:
   bool IsMissileActive() override { return missile; }
   bool IsActionLocation() override { return action; }
+  void AddPoints(PDNode* subject, int basePoints) override { points.push_back(basePoints); }
+  void SetStatFloat(const char* name, float value) override { stats.emplace_back(name, value); }
   bool missile = false;
   bool action = false;
+  std::vector<int> points;
+  std::vector<std::pair<std::string, float>> stats;
 };
 
 // A level location with the states of an action mission (13 placement, 14 item control)
@@ -809,6 +814,279 @@ TEST_F(GameplayViewTest, TheXRayHelperFadesOnlyTallOccludersForItsOwnCamera) {
   run(0.25f);
   EXPECT_GE(xray->GetFades().GetOccluders().IndexOf(wall), 0);
   EXPECT_FLOAT_EQ(wall->GetFadeAwayFactor(), 0.0f);
+}
+
+// --- Item controllers ---
+
+TEST_F(GameplayViewTest, ControlMovesTheBodyIntoItsGroupAndHandsTheUFOBack) {
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 28.0f, 0.0f});
+  POCharRef* crate = Building("crate", PVec3{-1.0f, 0.0f, -1.0f}, PVec3{1.0f, 2.0f, 1.0f}, 5);
+  PPxActor* crateBody = dynamic_cast<PPxActor*>(crate->GetCharacter()->GetMainActor());
+  ASSERT_NE(crateBody, nullptr);
+  auto* controller = PItemController::CreateNamed("controller");
+  owned.push_back(controller);
+  controller->InitOnce(crate->GetCharacter());
+  controller->SetControlledCharRef(crate);
+  EXPECT_FALSE(controller->IsControlling());
+
+  controller->BeginControl();
+  EXPECT_TRUE(controller->IsControlling());
+  EXPECT_EQ(crateBody->GetGroup(), PItemController::kControlGroup);
+  EXPECT_EQ(controller->GetSavedGroup(), 5);
+  EXPECT_EQ(ufo->GetController(), controller);
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::CONTROLLING);
+  EXPECT_TRUE(controller->IsContextOffered(PItemController::kLeaveButton));
+  EXPECT_FALSE(controller->IsContextOffered(0)) << "only the leave button";
+
+  controller->ActivateContext(PItemController::kLeaveButton);  // leave
+  EXPECT_FALSE(controller->IsControlling());
+  EXPECT_EQ(crateBody->GetGroup(), 5);
+  EXPECT_EQ(controller->GetSavedGroup(), -1);
+  EXPECT_EQ(ufo->GetController(), nullptr);
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::NORMAL);
+  EXPECT_EQ(controller->GetControlledCharRef(), nullptr) << "not a start item: found anew";
+
+  // A start item keeps its char ref across stops and steers it again.
+  controller->SetIsStartItem(1);
+  controller->SetControlledCharRef(crate);
+  controller->BeginControl();
+  controller->Leave();
+  EXPECT_EQ(controller->GetControlledCharRef(), crate);
+  controller->BeginControl();
+  EXPECT_EQ(crateBody->GetGroup(), PItemController::kControlGroup);
+  controller->Leave();
+  EXPECT_EQ(crateBody->GetGroup(), 5);
+
+  // Without a char ref only the UFO's steps run.
+  controller->SetControlledCharRef(nullptr);
+  controller->BeginControl();
+  EXPECT_EQ(ufo->GetController(), controller);
+  EXPECT_EQ(controller->GetSavedGroup(), -1);
+  controller->Leave();
+  EXPECT_EQ(ufo->GetController(), nullptr);
+}
+
+TEST_F(GameplayViewTest, TheOrbitSwingsToItsLimitAndLeavesOtherCamerasAlone) {
+  POCharRef* crate = Building("crate", PVec3{-1.0f, 0.0f, -1.0f}, PVec3{1.0f, 2.0f, 1.0f}, 5);
+  LookAt(PVec3{0.0f, 0.0f, 0.0f});
+  auto* controller = PItemController::CreateNamed("controller");
+  owned.push_back(controller);
+  controller->InitOnce(crate->GetCharacter());
+  controller->SetControlledCharRef(crate);
+  controller->BeginControl();
+  const float start = controller->GetOrbitYaw();
+  controller->UpdateCameraOrbit(0.0f);
+  EXPECT_FLOAT_EQ(controller->GetOrbitYaw(), start) << "no time, no turn";
+
+  // A held rotate axis: at the rotate speed to the swing limit, never beyond (sign -1 while
+  // the camera's x is not inverted).
+  GetControllerMaster()->GetActiveController()->SetAxis(POstrelCamera::kAxisRotate, 1.0f);
+  const float limit = -PItemController::kOrbitSwing;
+  float last = controller->GetOrbitYaw();
+  const bool above = last > limit;
+  for (int i = 0; i < 40; ++i) {
+    controller->UpdateCameraOrbit(0.1f);
+    const float yaw = controller->GetOrbitYaw();
+    EXPECT_LE(std::fabs(yaw - last), 0.1f * camera->GetCameraRotateSpeed() + 1e-5f) << i;
+    EXPECT_TRUE(above ? yaw >= limit : yaw <= limit) << "no overshoot at " << i;
+    last = yaw;
+  }
+  EXPECT_FLOAT_EQ(controller->GetOrbitYaw(), limit);
+  EXPECT_FLOAT_EQ(lens->GetTargetPosition()->y, 2.0f) << "the object's point raised by 2";
+
+  // Another engine camera current: the orbit, its target and the heading stand still.
+  PCamera* other = CreatePCamera("otherCamera");
+  auto* otherEye = PObject::CreateNamed("otherEye");
+  otherEye->SetShape(other);
+  otherEye->InitOnce(nullptr);
+  other->SetTargetPosition(PVec3{5.0f, 6.0f, 7.0f});
+  GetCameraMaster()->SetCurrentCamera(other, 1);
+  GetControllerMaster()->GetActiveController()->SetAxis(POstrelCamera::kAxisRotate, -1.0f);
+  const float heading = controller->GetHeadingFollower().value;
+  controller->UpdateCameraOrbit(0.5f);
+  EXPECT_FLOAT_EQ(controller->GetOrbitYaw(), limit);
+  EXPECT_FLOAT_EQ(controller->GetHeadingFollower().value, heading);
+  EXPECT_FLOAT_EQ(other->GetTargetPosition()->x, 5.0f) << "its target untouched";
+  EXPECT_TRUE(controller->IsContextEnabled(PItemController::kLeaveButton)) << "leave still works";
+  GetCameraMaster()->SetCurrentCamera(lens, 1);
+  controller->Leave();
+  otherEye->FinalCleanup();
+  delete otherEye;
+}
+
+TEST_F(GameplayViewTest, AutoZoomMovesInOnlyFromFartherOut) {
+  POCharRef* crate = Building("crate", PVec3{-1.0f, 0.0f, -1.0f}, PVec3{1.0f, 2.0f, 1.0f}, 5);
+  // The range 7 to 35: 0.5 is its middle, 21.
+  const struct {
+    float autoZoom;
+    float before;
+    float after;
+  } cases[] = {{0.5f, 30.0f, 21.0f},
+               {0.5f, 10.0f, 10.0f},
+               {0.0f, 30.0f, 30.0f},
+               {-1.0f, 30.0f, 30.0f},
+               {1.0f, 30.0f, 7.0f}};
+  for (const auto& c : cases) {
+    auto* controller = PItemController::CreateNamed("controller");
+    owned.push_back(controller);
+    controller->InitOnce(crate->GetCharacter());
+    controller->SetControlledCharRef(crate);
+    controller->SetAutoZoomDist(c.autoZoom);
+    camera->SetZoomTarget(c.before);
+    controller->BeginControl();
+    EXPECT_FLOAT_EQ(camera->GetZoom().target, c.after) << c.autoZoom << " from " << c.before;
+    controller->Leave();
+  }
+}
+
+TEST_F(GameplayViewTest, ASpinAwardsEachLevelOnceAndSpinningBackNothing) {
+  const struct {
+    float degrees;
+    int level;
+  } levels[] = {{89.0f, 0},    {90.0f, 90},   {-200.0f, 180}, {400.0f, 360},
+                {719.0f, 360}, {720.0f, 720}, {1079.0f, 720}, {2000.0f, 1080}};
+  for (const auto& l : levels) {
+    EXPECT_EQ(PCarController::SpinLevel(l.degrees * 0.017453292f), l.level) << l.degrees;
+  }
+  auto* car = PCarController::CreateNamed("car");
+  owned.push_back(car);
+  // 400 degrees in steps of 10 while airborne, then 200 back.
+  auto heading = [](float degrees) {
+    const float r = degrees * 0.017453292f;
+    return PVec3{std::sin(r), 0.0f, std::cos(r)};
+  };
+  for (int i = 1; i <= 40; ++i) {
+    car->AccumulateSpin(heading(10.0f * float(i)), true);
+  }
+  EXPECT_EQ(campaign.points, (std::vector<int>{90, 180, 360}));
+  EXPECT_NEAR(std::fabs(car->GetSpinTotal()), 400.0f * 0.017453292f, 1e-3f);
+  for (int i = 39; i >= 20; --i) {
+    car->AccumulateSpin(heading(10.0f * float(i)), true);
+  }
+  EXPECT_EQ(campaign.points.size(), 3u) << "spinning back awards nothing";
+  // On the ground the heading is followed without counting.
+  const float total = car->GetSpinTotal();
+  car->AccumulateSpin(heading(90.0f), false);
+  EXPECT_FLOAT_EQ(car->GetSpinTotal(), total);
+}
+
+TEST_F(GameplayViewTest, DriveTimeOilSlidesAndAirDistanceAreReportedAsTheyHappen) {
+  POCharRef* crate = Building("crate", PVec3{-1.0f, 0.0f, -1.0f}, PVec3{1.0f, 2.0f, 1.0f}, 5);
+  auto* car = PCarController::CreateNamed("car");
+  owned.push_back(car);
+  car->SetControlledCharRef(crate);
+  auto count = [&](const char* name) {
+    return std::count_if(campaign.stats.begin(), campaign.stats.end(),
+                         [&](const auto& stat) { return stat.first == name; });
+  };
+  using R = PCarController::SCarReading;
+  // Drive time counts only driving frames; reported once per 0.25 s of frame time.
+  for (int i = 0; i < 10; ++i) {
+    car->ApplyStats(R{i % 2 == 0, false, false}, 0.07f, false);
+  }
+  EXPECT_NEAR(car->GetDriveTime(), 0.35f, 1e-5f);
+  EXPECT_EQ(count("DriveTime"), 2) << "at 0.28 and 0.56 s";
+  car->ApplyStats(R{}, 0.0f, true);
+  EXPECT_EQ(count("DriveTime"), 3) << "and once on the flush";
+  EXPECT_NEAR(campaign.stats.back().second, 0.35f, 1e-5f);
+
+  // The first oily frame sets 0 and does not count; drying sets -1.
+  car->ApplyStats(R{true, true, false}, 0.1f, false);
+  EXPECT_FLOAT_EQ(car->GetOilSlideTime(), 0.0f);
+  car->ApplyStats(R{true, true, false}, 0.1f, false);
+  EXPECT_FLOAT_EQ(car->GetOilSlideTime(), 0.1f);
+  car->ApplyStats(R{true, false, false}, 0.1f, false);
+  EXPECT_FLOAT_EQ(car->GetOilSlideTime(), -1.0f);
+
+  // A jump straight up reports 0; one that lands 3 units away 30.
+  campaign.stats.clear();
+  car->ApplyStats(R{true, false, true}, 0.1f, false);
+  car->ApplyStats(R{true, false, false}, 0.1f, false);
+  ASSERT_EQ(count("AirDistance"), 1);
+  car->ApplyStats(R{true, false, true}, 0.1f, false);
+  crate->SetWorldPosition(PVec3{3.0f, 5.0f, 0.0f});
+  car->ApplyStats(R{true, false, false}, 0.1f, false);
+  std::vector<float> air;
+  for (const auto& [name, value] : campaign.stats) {
+    if (name == "AirDistance") {
+      air.push_back(value);
+    }
+  }
+  ASSERT_EQ(air.size(), 2u);
+  EXPECT_FLOAT_EQ(air[0], 0.0f);
+  EXPECT_NEAR(air[1], 30.0f, 1e-3f);
+}
+
+TEST_F(GameplayViewTest, TheMagnetHoldsItsBandAndSinksTumblingAboveIt) {
+  // Target 10, band 0.25 (2.5 %).
+  const struct {
+    float y;
+    float vy;
+    float aimed;
+    bool tumble;
+  } cases[] = {{9.9f, 0.5f, 2.0f, false},  {9.9f, -0.5f, -2.0f, false},
+               {10.2f, 0.0f, 2.0f, false}, {5.0f, -3.0f, 2.0f, false},
+               {11.0f, 1.0f, -2.0f, true}, {10.3f, -1.0f, -2.0f, true}};
+  for (const auto& c : cases) {
+    bool tumble = !c.tumble;
+    EXPECT_FLOAT_EQ(PCarMagnet::AimedSpeed(c.y, c.vy, 10.0f, 0.25f, tumble), c.aimed) << c.y;
+    EXPECT_EQ(tumble, c.tumble) << c.y;
+  }
+}
+
+TEST_F(GameplayViewTest, TheBallsPushGrowsWithItsVolumeAndPressesIntoTheGround) {
+  const PVec3 f = PRollingBallController::PushForce(PVec3{1.0f, 0.0f, 0.0f}, 4.0f, 2.0f, 30000.0f);
+  EXPECT_FLOAT_EQ(f.x, 8.0f * 30000.0f) << "radius 4 from 2: eight times the volume";
+  EXPECT_FLOAT_EQ(f.y, -0.15f * 8.0f * 30000.0f);
+  EXPECT_FLOAT_EQ(f.z, 0.0f);
+  const PVec3 none = PRollingBallController::PushForce(PVec3{}, 4.0f, 2.0f, 30000.0f);
+  EXPECT_FLOAT_EQ(none.y, 0.0f) << "a centred stick pushes nothing, not even down";
+}
+
+TEST_F(GameplayViewTest, TheRopeDampsTheLastMetreAndTheUFOsHeight) {
+  const PVec3 ufo{0.0f, 20.0f, 0.0f};
+  const float rope = 5.0f;
+  // At L - 0.25 below the UFO, moving up toward it at 4: a quarter of it goes; the upward fade
+  // does not reach so low.
+  PVec3 v = PUFOBallController::RopeVelocity(PVec3{0.0f, 15.25f, 0.0f}, PVec3{0.0f, 4.0f, 0.0f},
+                                             ufo, rope);
+  EXPECT_NEAR(v.y, 3.0f, 1e-5f);
+  // Moving away, closer than L - 1 or beyond L: untouched.
+  for (const auto& [y, vy] : {std::pair{15.25f, -4.0f}, {16.5f, 4.0f}, {14.5f, 4.0f}}) {
+    v = PUFOBallController::RopeVelocity(PVec3{0.0f, y, 0.0f}, PVec3{0.0f, vy, 0.0f}, ufo, rope);
+    EXPECT_FLOAT_EQ(v.y, vy) << y;
+  }
+  // Sideways, a metre under the UFO (inside the rope's reach): the upward speed halves.
+  v = PUFOBallController::RopeVelocity(PVec3{3.0f, 19.0f, 0.0f}, PVec3{0.0f, 2.0f, 0.0f}, ufo,
+                                       rope);
+  EXPECT_FLOAT_EQ(v.y, 1.0f);
+}
+
+TEST_F(GameplayViewTest, ADiscreteCharRefTurnsAStepPerPhysicsStep) {
+  POCharRef* crate = Building("crate", PVec3{-1.0f, 0.0f, -1.0f}, PVec3{1.0f, 2.0f, 1.0f}, 5);
+  auto* turner = PCharRefController::CreateNamed("turner");
+  owned.push_back(turner);
+  turner->GetAllowedCharRefs().Add("crate");
+  EXPECT_TRUE(turner->AcceptsTarget(crate));
+  turner->SetControlledCharRef(crate);
+  turner->SetDiscreteRotation(1);
+  controller->SetAxis(PCharRefController::kStickX, 1.0f);
+  auto heading = [&] {
+    PMatrix world = crate->GetWorldMatrix();
+    return std::atan2(world.GetAt().x, world.GetAt().z);
+  };
+  float last = heading();
+  for (float dt : {0.01f, 0.1f}) {
+    turner->TurnByStick(dt);
+    const float now = heading();
+    EXPECT_NEAR(std::fabs(std::remainder(now - last, 6.2831855f)), 0.7853982f, 1e-4f) << dt;
+    last = now;
+  }
+  // Without it, radians per second.
+  turner->SetDiscreteRotation(0);
+  turner->SetRotationStep(0.5f);
+  turner->TurnByStick(0.5f);
+  EXPECT_NEAR(std::fabs(std::remainder(heading() - last, 6.2831855f)), 0.25f, 1e-4f);
 }
 
 }  // namespace viewtest
