@@ -276,6 +276,40 @@ TEST_F(DayCycleTest, LightningFlashesAtTheStartAndAfterEachPause) {
   manager->FinalCleanup();
 }
 
+// The level's character list for the effects that look characters up by name, in place of the
+// fixture's contents (which give the level its physics) while it lives.
+class LevelCharactersScope : public phystest::LevelPhysicsContents {
+ public:
+  LevelCharactersScope() : m_previous(&PInstalled<ILevelContents>::Get()) {
+    PInstalled<ILevelContents>::Install(this);
+  }
+  ~LevelCharactersScope() override {
+    for (PCharacter* character : m_owned) {
+      character->FinalCleanup();
+      delete character;
+    }
+    PInstalled<ILevelContents>::Install(m_previous);
+  }
+  PNode* GetLevelNode(PLevel& level, LevelNodeKind kind) override {
+    return kind == ILevelContents::kCharacters ? &m_characters : nullptr;
+  }
+  // A character of that name in the list, owned here unless a char ref takes it.
+  PCharacter* Add(const char* name, bool owned) {
+    auto* character = new PCharacter;
+    character->SetName(name);
+    m_characters.AddCharacter(character, 0);
+    if (owned) {
+      m_owned.push_back(character);
+    }
+    return character;
+  }
+
+ private:
+  ILevelContents* m_previous;
+  PLevelCharacters m_characters;
+  std::vector<PCharacter*> m_owned;
+};
+
 // The rain wets the material shaders by its intensity and dries them as it fades out, also
 // when nothing else plays (a lone fading rain once kept the level wet and never ended); the
 // level's end leaves them dry.
@@ -284,13 +318,12 @@ TEST_F(DayCycleTest, TheRainWetsTheShadersByItsIntensityAndDriesThemFadingOut) {
   auto* curtain = POCharRef::CreateNamed("rainCurtain");
   curtain->CreateFrame();
   common->AddChild(curtain);
-  auto* character = new PCharacter;
-  character->SetName("rainCurtainModel");
+  LevelCharactersScope characters;
+  PCharacter* character = characters.Add("rainCurtainModel", false);
   character->AttachCharRef(curtain);
   auto* player = PAniPlayer::CreateNamed("aniPlayer");
   player->SetAniControl(control);
   character->AddChild(player);
-  GetCurrentLevelCharacters()->AddCharacter(character, 0);
 
   auto* rain = PDayCycleRain::CreateNamed("rainClip");
   rain->SetDayCycleClip("rainClip");
@@ -310,8 +343,9 @@ TEST_F(DayCycleTest, TheRainWetsTheShadersByItsIntensityAndDriesThemFadingOut) {
   EXPECT_FLOAT_EQ(GetShaderWetness(), 0.0f);
   EXPECT_EQ(g_DeviceState.mirrors, 1);
   SetShaderWetness(0.3f);
-  manager->FinalCleanup();
+  rain->FinalCleanup();  // as the level ends
   EXPECT_FLOAT_EQ(GetShaderWetness(), 0.0f);
+  manager->FinalCleanup();
 }
 
 // On touch targets the rain blends the action location's background colour, from the one it
@@ -338,9 +372,8 @@ TEST_F(DayCycleTest, OnTouchTargetsTheRainBlendsTheBackgroundAndFadesTheCombiner
   camera->SetBackgroundColor(PVec4{1.0f, 1.0f, 1.0f, 1.0f});
   rainy->SetShape(camera);
   mission->AddChild(rainy);
-  auto* combiner = new PCharacter;
-  combiner->SetName(PDayCycleRain::kCombinerCharacter);
-  GetCurrentLevelCharacters()->AddCharacter(combiner, 0);
+  LevelCharactersScope characters;
+  PCharacter* combiner = characters.Add(PDayCycleRain::kCombinerCharacter, true);
   auto* root = PObject::CreateNamed("root");
   root->CreateFrame();
   combiner->AddChild(root);
