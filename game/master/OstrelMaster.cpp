@@ -138,7 +138,8 @@ void OstrelMaster::SetGameState() {
   // A start-up script may have made another game state the main group's: that one runs.
   PGameStateBase* chosen = GetMainGroupView().GetGameState();
   if (chosen != nullptr && chosen != GetOwnedGameState()) {
-    CLogFile::Printf(g_pLogFile, 3, "game master: the start-up scripts chose the game state %s (%s)",
+    CLogFile::Printf(g_pLogFile, 3,
+                     "game master: the start-up scripts chose the game state %s (%s)",
                      chosen->GetName(), chosen->GetTypeName());
     AdoptGameState(chosen);
   } else {

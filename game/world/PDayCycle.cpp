@@ -705,10 +705,9 @@ void PDayCycleRain::FrameMoveTouch(bool wet) {
   }
   const PVec4& normal = m_normalColour;
   const PVec4& rainy = m_rainyColour;
-  DayCycleCampaign().SetActionBackgroundColour(PVec4{normal.x + value * (rainy.x - normal.x),
-                                                     normal.y + value * (rainy.y - normal.y),
-                                                     normal.z + value * (rainy.z - normal.z),
-                                                     normal.w + value * (rainy.w - normal.w)});
+  DayCycleCampaign().SetActionBackgroundColour(
+      PVec4{normal.x + value * (rainy.x - normal.x), normal.y + value * (rainy.y - normal.y),
+            normal.z + value * (rainy.z - normal.z), normal.w + value * (rainy.w - normal.w)});
 }
 
 void PDayCycleRain::CollectCombinerMaterials() {

@@ -219,8 +219,8 @@ int64_t TurnClock() {
 }
 
 void RunGame(const char* mission, const char* level = nullptr) {
-  EXPECT_EQ(
-      gamerun::RunGame({.mission = mission, .level = level}, kTurnLimit, &TurnClock, &g_run), 0)
+  EXPECT_EQ(gamerun::RunGame({.mission = mission, .level = level}, kTurnLimit, &TurnClock, &g_run),
+            0)
       << SDL_GetError();
 }
 

@@ -39,11 +39,11 @@ torva.SetGameState(torva.CreatePUpdaterGameState('UpdaterGameState'))
 )";
 
 struct SRun : gamerun::SSteps {
-  std::string firstState;  // the game state's type name when the updater's level runs
+  std::string firstState;   // the game state's type name when the updater's level runs
   bool ownedFirst = false;  // the game master owns it
   int rows = -1;            // the updater menu's display rows
   int descriptors = -1;
-  int finalState = -1;  // the updater's last state
+  int finalState = -1;             // the updater's last state
   std::vector<std::string> lines;  // the updater menu's lines, as last seen
   PNodeHandle<PNode> updaterState;
   std::string nextState;  // the game state's type and node name in the next level

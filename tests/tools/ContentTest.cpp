@@ -545,9 +545,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(updater + "layers/" + layer + ".pbl");
     expected.insert(updater + "layers/" + layer + "_cement.xml");
   }
-  for (const char* character : {citygen::kUpdaterScreen, citygen::kMenuStyle,
-                                citygen::kDialogCharacter, citygen::kWarningCharacter,
-                                citygen::kCursorCharacter}) {
+  for (const char* character :
+       {citygen::kUpdaterScreen, citygen::kMenuStyle, citygen::kDialogCharacter,
+        citygen::kWarningCharacter, citygen::kCursorCharacter}) {
     expected.insert(updater + "characters/" + character + ".pcb");
   }
 

@@ -14,9 +14,9 @@ namespace citygen {
 
 namespace {
 
-constexpr const char* kRowNames[kUpdaterRows] = {
-    "txtLine0", "txtLine1", "txtLine2", "txtLine3", "txtLine4",  "txtLine5",
-    "txtLine6", "txtLine7", "txtLine8", "txtLine9", "txtLine10", "txtLine11"};
+constexpr const char* kRowNames[kUpdaterRows] = {"txtLine0", "txtLine1", "txtLine2",  "txtLine3",
+                                                 "txtLine4", "txtLine5", "txtLine6",  "txtLine7",
+                                                 "txtLine8", "txtLine9", "txtLine10", "txtLine11"};
 constexpr float kScreenDistance = 6.6f;
 
 // The text screen: the title and the version at the top, the rows below, oldest line first.
@@ -36,8 +36,8 @@ bool WriteUpdaterScreen(const std::string& folder) {
 
 bool WriteUpdaterLevel(const std::string& dataRoot) {
   const std::string folder = dataRoot + "levels/" + kUpdaterLevel + "/";
-  bool ok = WriteKitBackdrop(folder, {10, 14, 26}, PVec3{0.0f, 0.0f, 5.0f},
-                             PVec3{0.0f, 0.0f, 0.0f});
+  bool ok =
+      WriteKitBackdrop(folder, {10, 14, 26}, PVec3{0.0f, 0.0f, 5.0f}, PVec3{0.0f, 0.0f, 0.0f});
   PLayer* layer = PLayer::Create(kUpdaterLevel);
   layer->AddChild(PUpdaterLevelLocation::CreateNamed(kUpdaterLevel));
   ok = WriteKitLayer(folder, layer) && ok;

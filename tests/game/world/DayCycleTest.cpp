@@ -378,9 +378,9 @@ TEST_F(DayCycleTest, OnTouchTargetsTheRainBlendsTheBackgroundAndFadesTheCombiner
   root->CreateFrame();
   combiner->AddChild(root);
   std::vector<PMaterial*> materials;
-  for (const auto& [name, priority, decal] : {std::tuple{"ground", -1, 0},
-                                              std::tuple{"lateDecal", 120, 1},
-                                              std::tuple{"lateGlass", 120, 0}}) {
+  for (const auto& [name, priority, decal] :
+       {std::tuple{"ground", -1, 0}, std::tuple{"lateDecal", 120, 1},
+        std::tuple{"lateGlass", 120, 0}}) {
     auto* object = PObject::CreateNamed(name);
     object->CreateFrame();
     auto* shape = PShape::CreateNamed((std::string(name) + "Shape").c_str());
