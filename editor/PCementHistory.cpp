@@ -413,12 +413,14 @@ void PCementHistoryManager::RecordHistory(PCementHistoryNode* record) {
   }
   m_records.Add(record);
   ++m_current;
+  PCementLevelLocation::NotifyLevelEdited();
 }
 
 void PCementHistoryManager::UndoHistory() {
   if (PCementHistoryNode* record = GetCurrentRecord()) {
     record->Undo();
     --m_current;
+    PCementLevelLocation::NotifyLevelEdited();
   }
 }
 
@@ -426,6 +428,7 @@ void PCementHistoryManager::RedoHistory() {
   if (PCementHistoryNode* record = GetNextRecord()) {
     record->Redo();
     ++m_current;
+    PCementLevelLocation::NotifyLevelEdited();
   }
 }
 

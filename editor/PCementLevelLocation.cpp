@@ -52,6 +52,12 @@ PCementLevelLocation* PCementLevelLocation::GetCurrent() {
              : nullptr;
 }
 
+void PCementLevelLocation::NotifyLevelEdited() {
+  if (PCementLevelLocation* location = GetCurrent()) {
+    location->OnLevelEdited();
+  }
+}
+
 PCementLevel* PCementLevelLocation::GetCurrentCementLevel() {
   PGameStateBase* state = GetCurrentGameState();
   PLevelInfo* level = state != nullptr ? state->GetCurrentLevel() : nullptr;

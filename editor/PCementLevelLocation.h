@@ -40,6 +40,11 @@ class PCementLevelLocation : public PLevelLocation {
   virtual void UpdateNodeNames();
   // 0: publishable.
   virtual int CheckPublishable() { return 0; }
+  // After each edit of the level (a change recorded, undone or redone): nothing here; the
+  // game's subclass brings what the edit touched up to date.
+  virtual void OnLevelEdited() {}
+  // OnLevelEdited of the current editor level location, when there is one.
+  static void NotifyLevelEdited();
 
   // The current level location when it is an editor level location, else null.
   static PCementLevelLocation* GetCurrent();

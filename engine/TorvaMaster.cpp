@@ -300,6 +300,19 @@ void TorvaMaster::SetGameState() {
   }
 }
 
+void TorvaMaster::AdoptGameState(PGameStateBase* state) {
+  PGameStateBase* previous = m_gameState;
+  m_gameState = state;
+  GetMainGroupView().SetGameState(state);
+  if (previous == nullptr || previous == state) {
+    return;
+  }
+  if (previous->GetNodeState() != PNode::kCleanedUp) {
+    previous->FinalCleanup();
+  }
+  delete previous;
+}
+
 void TorvaMaster::DeleteGameState() {
   if (m_gameState == nullptr) {
     return;

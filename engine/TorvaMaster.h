@@ -45,6 +45,10 @@ class TorvaMaster {
   // previous one, Shutdown the last (while the interpreter still runs; the master itself may
   // outlive the node registry at exit, so its destructor deletes nothing).
   virtual void SetGameState();
+  // The node becomes the owned game state and the main group's: a state a start-up script
+  // chose, or one the running state handed over. The previously owned one is cleaned up (when
+  // it is not yet) and deleted.
+  void AdoptGameState(PGameStateBase* state);
   // The frame's time step (not renewed while the engine is frozen) and the per-frame input.
   // Returns 1.
   virtual int FrameBegin();

@@ -14,6 +14,7 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
 #include "game/world/PDayCycle.h"
+#include "game/world/POstrelCameras.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
@@ -145,6 +146,8 @@ void PKWCementLevelLocation::PlayLevel() {
   state->SetForceNextLevel(1);
   SetEditorTestPlay(1);
 }
+
+void PKWCementLevelLocation::OnLevelEdited() { PActionCamera::UpdateAllCameraIds(); }
 
 void PKWCementLevelLocation::SaveLevel() {
   if (PCementLevel* level = GetCurrentCementLevel()) {

@@ -50,6 +50,8 @@ class PKWCementLevelLocation : public PCementLevelLocation {
   void PlayLevel() override;
   // Saves the game state's current level record.
   void SaveLevel() override;
+  // The action cameras' IDs, labels and render targets brought up to date.
+  void OnLevelEdited() override;
   // The record's long name := longName; it becomes a custom level, the names follow and
   // eLevelNameChanged is thrown.
   void RenameLevel(const char* longName) override;

@@ -350,7 +350,28 @@ void PMissionLevelLocation::PostInitOnce(PDNode* group) {
   }
   SetBloomOn(m_pauseBloom.Get(), false);
   SetBloomOn(m_baseBloom.Get(), true);
+  m_cursor = GameCursor();
+  m_camera = GetOstrelCamera();
+  SaveBackgroundColour();
   HideExtraSkies();
+}
+
+void PMissionLevelLocation::SaveBackgroundColour() {
+  POstrelCamera* camera = m_camera.Get();
+  PCamera* shape = camera != nullptr ? camera->GetCameraObject() : nullptr;
+  m_hasBackgroundColour = shape != nullptr;
+  if (shape != nullptr) {
+    m_backgroundColour = shape->GetBackgroundColor();
+    m_initialBackgroundColour = m_backgroundColour;
+  }
+}
+
+void PMissionLevelLocation::ApplyBackgroundColour() {
+  PCameraMaster* cameras = GetCameraMaster();
+  PCamera* current = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+  if (m_hasBackgroundColour && current != nullptr) {
+    current->SetBackgroundColor(m_backgroundColour);
+  }
 }
 
 void PMissionLevelLocation::OnActivate() {
@@ -873,6 +894,7 @@ void PMissionLevelLocation::FrameMove(float dt) {
     ApplyDetailVisibility();
   }
   ApplyAmbientVolume();
+  ApplyBackgroundColour();
   PControllerMaster* master = GetControllerMaster();
   PController* controller = master != nullptr ? master->GetActiveController() : nullptr;
   HandleButtons(controller);

@@ -4,6 +4,7 @@
 #include "core/PBaseArray.h"
 #include "core/PString.h"
 #include "core/PStringArray.h"
+#include "core/PVector.h"
 #include "engine/PNodeHandle.h"
 #include "game/campaign/IMissionFrontEnd.h"
 #include "game/campaign/POstrelLevelLocation.h"
@@ -208,6 +209,13 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   // The global gameplay-running value the vehicles read.
   static bool IsGlobalGameplayRunning();
 
+  // The gameplay camera's background colour, saved at PostInitOnce (its initial value) and set
+  // on the current camera every frame; the rain blends it towards its rainy colour.
+  const PVec4& GetBackgroundColour() const { return m_backgroundColour; }
+  void SetBackgroundColour(const PVec4& colour) { m_backgroundColour = colour; }
+  const PVec4& GetInitialBackgroundColour() const { return m_initialBackgroundColour; }
+  bool HasBackgroundColour() const { return m_hasBackgroundColour; }
+
  protected:
   void SetStoreTarget(PMenuCharacter* target);
   // The army countdown's remaining time set as it stands (no dialog, no restart).
@@ -235,6 +243,9 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   void ListenToExplosions(PDNode* node);
   // One sky: the first sky cube without its mirror ring, the others hidden.
   void HideExtraSkies();
+  // The gameplay camera's background colour saved; then, each frame, set on the current camera.
+  void SaveBackgroundColour();
+  void ApplyBackgroundColour();
   // The registrations the location made, removed.
   void RemoveListeners();
   PLevelPhysics* GetPhysics() const;
@@ -282,6 +293,9 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   int m_autoStart = 0;
   bool m_allMissionsCompleted = false;
   bool m_firstFrame = true;
+  PVec4 m_backgroundColour{0.0f, 0.0f, 0.0f, 1.0f};
+  PVec4 m_initialBackgroundColour{0.0f, 0.0f, 0.0f, 1.0f};
+  bool m_hasBackgroundColour = false;
   bool m_helpOptionMade = false;
   int m_missionPoints = 0;
   int m_editorTest = 0;

@@ -511,6 +511,8 @@ void PUpdaterGameState::StartGame() {
   mainGroup.SetGameState(game);
   game->Init();
   if (updater != nullptr) {
+    // The running location goes on under the new state until the game's level replaces it.
+    game->SetLevelLocation(updater->GetLevelLocationPtr());
     updater->SetCurrentLevel(nullptr);
     updater->FinalCleanup();
     // Its owner (the game master, which adopts the new state) deletes it.

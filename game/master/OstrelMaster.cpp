@@ -19,6 +19,7 @@
 #include "engine/IShell.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelLevelLocation.h"
@@ -122,36 +123,80 @@ int OstrelMaster::Start() {
   return 1;
 }
 
+const char* OstrelMaster::StartLevelName() {
+  const char* level = std::getenv(kStartLevelVariable);
+  return level != nullptr && level[0] != '\0' ? level : kStartLevel;
+}
+
 PGameStateBase* OstrelMaster::CreateGameState() {
   POstrelGameState* state = POstrelGameState::CreateNamed("GameState");
-  const char* level = std::getenv(kStartLevelVariable);
-  state->SetStartLevel(level != nullptr && level[0] != '\0' ? level : kStartLevel);
+  state->SetStartLevel(StartLevelName());
   return state;
 }
 
 void OstrelMaster::SetGameState() {
-  TorvaMaster::SetGameState();
+  // A start-up script may have made another game state the main group's: that one runs.
+  PGameStateBase* chosen = GetMainGroupView().GetGameState();
+  if (chosen != nullptr && chosen != GetOwnedGameState()) {
+    CLogFile::Printf(g_pLogFile, 3,
+                     "game master: the start-up scripts chose the game state %s (%s)",
+                     chosen->GetName(), chosen->GetTypeName());
+    AdoptGameState(chosen);
+  } else {
+    TorvaMaster::SetGameState();
+  }
   PGameStateBase* owned = GetOwnedGameState();
-  if (owned == nullptr || !owned->IsOfType(POstrelGameState::s_typeId)) {
+  if (owned == nullptr || !owned->IsOfType(PGameState::s_typeId)) {
     return;
   }
-  auto* state = static_cast<POstrelGameState*>(owned);
-  if (const char* mission = std::getenv(kStartMissionVariable)) {
-    state->SetStartMission(mission);
+  auto* state = static_cast<PGameState*>(owned);
+  if (owned->IsOfType(POstrelGameState::s_typeId)) {
+    if (const char* mission = std::getenv(kStartMissionVariable)) {
+      static_cast<POstrelGameState*>(owned)->SetStartMission(mission);
+    }
   }
   state->Init();
+  if (StartLevelOf(*state)) {
+    SetCurrentModule(&m_gameModule);
+  }
+}
+
+bool OstrelMaster::StartLevelOf(PGameState& state) {
   // The bundled levels ship their characters as models and scene files, not packed, and
   // their textures in the level's dictionaries: the loaders read those forms.
   PSettings* settings = GetSettings();
   settings->SetLoadCharBinaries(0);
   settings->SetLoadCharDictionary(0);
   settings->SetLoadTextureDictionary(1);
-  state->ChooseStartLevel();
-  if (state->GetCurrentLevel() == nullptr) {
-    PENGINE_ERROR("game master: no start level; the game module is not entered");
-    return;
+  // The game's own state chooses among its missions, the editor and the menus; another
+  // (the updater's) has asked for its level in its initialisation.
+  if (state.IsOfType(POstrelGameState::s_typeId)) {
+    state.ChooseStartLevel();
   }
-  SetCurrentModule(&m_gameModule);
+  if (state.GetCurrentLevel() == nullptr) {
+    PENGINE_ERROR("game master: no start level; the game module is not entered");
+    return false;
+  }
+  return true;
+}
+
+bool OstrelMaster::AdoptHandedOverGameState() {
+  PGameStateBase* current = GetMainGroupView().GetGameState();
+  PGameStateBase* owned = GetOwnedGameState();
+  if (current == nullptr || owned == nullptr || current == owned ||
+      !current->IsOfType(PGameState::s_typeId)) {
+    return false;
+  }
+  CLogFile::Printf(g_pLogFile, 3, "game master: %s (%s) hands over to the game state %s (%s)",
+                   owned->GetName(), owned->GetTypeName(), current->GetName(),
+                   current->GetTypeName());
+  AdoptGameState(current);
+  auto* state = static_cast<PGameState*>(current);
+  // The game's own state starts where the one the master makes would.
+  if (state->IsOfType(POstrelGameState::s_typeId) && state->GetStartLevel()[0] == '\0') {
+    state->SetStartLevel(StartLevelName());
+  }
+  return StartLevelOf(*state);
 }
 
 bool OstrelMaster::IsLevelSwitchDue() const {
@@ -209,6 +254,7 @@ PString OstrelMaster::LoadingTitle() {
 }
 
 int OstrelMaster::FrameBegin() {
+  AdoptHandedOverGameState();
   if (IsLevelSwitchDue()) {
     SwitchLevel();
   }

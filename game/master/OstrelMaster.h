@@ -5,6 +5,8 @@
 #include "core/PString.h"
 #include "engine/TorvaMaster.h"
 
+class PGameState;
+
 // The game's engine master, the one the application drives: the engine master's operations
 // with the game's start ("gameClasses.py", the splash sequence, the loading screen, the play
 // controller mapping), the switch from one level to the next and the game's shutdown. One
@@ -46,12 +48,23 @@ class OstrelMaster : public TorvaMaster {
   // The game's game state, a POstrelGameState ("GameState", starting in kStartLevel or the
   // level of KORVANTA_START_LEVEL).
   PGameStateBase* CreateGameState() override;
-  // The engine's game state, its start mission from KORVANTA_START_MISSION, its
-  // initialisation and its choice of the start level; then the game module becomes current,
-  // which enters that level.
+  // kStartLevel, or the level KORVANTA_START_LEVEL names.
+  static const char* StartLevelName();
+  // The game state a start-up script made the main group's (the updater's, say), else the
+  // engine's; the game's own gets its start mission from KORVANTA_START_MISSION. Then its
+  // initialisation and the start level (StartLevelOf); the game module becomes current, which
+  // enters that level.
   void SetGameState() override;
-  // A due level switch (see IsLevelSwitchDue), then the engine's frame begin.
+  // A handed-over game state adopted (AdoptHandedOverGameState), a due level switch (see
+  // IsLevelSwitchDue), then the engine's frame begin.
   int FrameBegin() override;
+  // When the running game state has made another one the main group's (the updater starting
+  // the game), the master owns that one, deletes the one before it and takes the new one's
+  // start level (StartLevelOf); true when it did.
+  bool AdoptHandedOverGameState();
+  // The shipped forms of the bundled levels in the settings, then the game's own state's
+  // choice of its start level; false (logged) when the state has no current level after it.
+  static bool StartLevelOf(PGameState& state);
   // The engine's update; unless the engine is frozen, the game state's music player moves by
   // the frame's step; then the editor master.
   void Update() override;

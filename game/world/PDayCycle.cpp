@@ -16,16 +16,19 @@
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeFactory.h"
+#include "engine/PObjEnumerator.h"
 #include "engine/PSettings.h"
 #include "game/world/IDayCycleCampaign.h"
 #include "game/world/NodeAs.h"
 #include "game/world/PPlaceItemsGameplay.h"
 #include "gamemodule/PLevelLocation.h"
+#include "gfx/PMaterial.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/effects/PEffectServers.h"
 #include "render/device/DeviceState.h"
+#include "render/shaders/CShader.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/chars/PLevelCharacters.h"
@@ -33,6 +36,7 @@
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
 
 using gameworld::As;
 
@@ -580,6 +584,18 @@ void PDayCycleRain::PostInitOnce(PDNode* group) {
 void PDayCycleRain::OnStateChanged() {
   PDayCycleEffect::OnStateChanged();
   GetIntensity().SetTarget(GetStateIndex() == PLAYING ? 1.0f : 0.0f);
+  PVec4 current{};
+  PVec4 initial{};
+  if (GetStateIndex() == PLAYING && !DayEditorLevel() &&
+      DayCycleCampaign().GetActionBackgroundColours(current, initial)) {
+    m_normalColour = current;
+  }
+}
+
+void PDayCycleRain::FinalCleanup() {
+  SetShaderWetness(0.0f);
+  m_combinerMaterials.Clear();
+  PDayCycleEffect::FinalCleanup();
 }
 
 void PDayCycleRain::OnDeactivate() {
@@ -602,9 +618,6 @@ bool PDayCycleRain::DrivesRain() const {
     return true;
   }
   const PBaseArray<PDayCycleEffect>& playing = manager->GetPlayingEffects();
-  if (playing.GetCount() == 0) {
-    return false;
-  }
   for (PDayCycleEffect* effect : playing) {
     if (effect == this) {
       return true;
@@ -613,7 +626,9 @@ bool PDayCycleRain::DrivesRain() const {
       return false;
     }
   }
-  return true;
+  // Out of the list with no rain in it: a fading rain brings the intensity down, even when
+  // nothing else plays (else it would stay wet and never finish).
+  return playing.GetCount() > 0 || GetStateIndex() == FADE_OUT;
 }
 
 void PDayCycleRain::FrameMove(float dt) {
@@ -648,13 +663,70 @@ void PDayCycleRain::FrameMove(float dt) {
   PMtargetValue& intensity = GetIntensity();
   intensity.Update(dt);
   const bool wet = GetActive() && intensity.GetValue() > 0.0f;
+  SetShaderWetness(wet ? kWetness * intensity.GetValue() : 0.0f);
   if (!DayTouchTarget()) {
     g_DeviceState.mirrors = wet && GetSettings()->GetPlatformTarget() != 2 ? 2 : 1;
     return;
   }
   g_DeviceState.mirrors = 0;
+  FrameMoveTouch(wet);
+}
+
+void PDayCycleRain::FrameMoveTouch(bool wet) {
+  const PMtargetValue& intensity = GetIntensity();
+  const float value = intensity.GetValue();
   if (PObject* ring = m_skyRing.Get()) {
     ring->SetVisible(wet ? 1 : 0);
+    PShape* shape = wet ? ring->GetShape() : nullptr;
+    if (PMaterial* material = shape != nullptr ? shape->GetMainMaterial() : nullptr) {
+      material->SetTransparency(value);
+    }
+  }
+  if (!m_combinerCollected) {
+    m_combinerCollected = true;
+    CollectCombinerMaterials();
+  }
+  const bool changing = std::fabs(value - intensity.GetTarget()) > 0.01f;
+  if (changing || m_wasChanging) {
+    for (int i = 0; i < m_combinerMaterials.GetCount(); ++i) {
+      if (PMaterial* material = m_combinerMaterials.Get(i)) {
+        material->SetTransparency(kCombinerTransparency * value);
+      }
+    }
+  }
+  m_wasChanging = changing;
+  PVec4 current{};
+  PVec4 initial{};
+  if (DayEditorLevel() || !DayCycleCampaign().GetActionBackgroundColours(current, initial)) {
+    return;
+  }
+  if (GetStateIndex() != PLAYING) {
+    m_normalColour = initial;
+  }
+  const PVec4& normal = m_normalColour;
+  const PVec4& rainy = m_rainyColour;
+  DayCycleCampaign().SetActionBackgroundColour(
+      PVec4{normal.x + value * (rainy.x - normal.x), normal.y + value * (rainy.y - normal.y),
+            normal.z + value * (rainy.z - normal.z), normal.w + value * (rainy.w - normal.w)});
+}
+
+void PDayCycleRain::CollectCombinerMaterials() {
+  m_combinerMaterials.Clear();
+  PLevelCharacters* characters = GetCurrentLevelCharacters();
+  PCharacter* combiner =
+      characters != nullptr ? characters->GetCharacterByName(kCombinerCharacter) : nullptr;
+  PObjEnumeratorOf<PObject> walk;
+  walk.Start(combiner != nullptr ? combiner->GetRootObject() : nullptr);
+  while (PObject* object = walk.NextNode()) {
+    PShape* shape = object->GetShape();
+    // Shapes drawn after the level's own (priority above 100) only when they are decals.
+    if (shape == nullptr || (shape->GetRenderPriority() > 100 && shape->GetIsDecalMesh() == 0)) {
+      continue;
+    }
+    PMaterial* material = shape->GetMainMaterial();
+    if (material != nullptr && !m_combinerMaterials.Contains(material)) {
+      m_combinerMaterials.Add(material);
+    }
   }
 }
 

@@ -11,7 +11,9 @@
 #include "engine/PNodeHandle.h"
 #include "engine/PNodePlain.h"
 #include "engine/PStateMachine.h"
+#include "gfx/PMaterial.h"
 #include "render/paths/PMtargetValue.h"
+#include "scene/nodes/PNodeHandleArray.h"
 
 // The day cycle of a mission level and its weather and mood effects.
 
@@ -197,16 +199,37 @@ class PDayCycleRain : public PDayCycleEffect {
   bool IsFinished() override;
   bool IsRainType() const override { return true; }
 
+  // The shader wetness back to dry.
+  void FinalCleanup() override;
+
+  // The shader wetness at full intensity.
+  static constexpr float kWetness = 0.4f;
+  // The level character whose materials the rain fades on touch targets.
+  static constexpr const char* kCombinerCharacter = "combiner";
+  // The combiner's materials' transparency at full intensity (touch targets).
+  static constexpr float kCombinerTransparency = 0.3f;
+
   // The intensity all rains share.
   static PMtargetValue& GetIntensity();
   const PVec4& GetRainyColour() const { return m_rainyColour; }
+  // The action level location's colour the rain blends from.
+  const PVec4& GetNormalColour() const { return m_normalColour; }
+  int GetCombinerMaterialCount() const { return m_combinerMaterials.GetCount(); }
 
  private:
   // Whether this rain moves the shared state this frame.
   bool DrivesRain() const;
+  // The touch targets' share of the frame: the sky ring, the combiner's materials and the
+  // background colour follow the intensity.
+  void FrameMoveTouch(bool wet);
+  void CollectCombinerMaterials();
 
   PVec4 m_rainyColour{0.0f, 0.0f, 0.0f, 1.0f};
+  PVec4 m_normalColour{0.0f, 0.0f, 0.0f, 1.0f};
   PNodeHandle<PObject> m_skyRing;
+  PNodeHandleArray<PMaterial> m_combinerMaterials;
+  bool m_combinerCollected = false;
+  bool m_wasChanging = false;
 };
 
 // A rain that throws lightning flashes with thunder at random pauses while it plays.

@@ -248,7 +248,8 @@ struct ShaderLightState {
   tagSHADERLIGHT lights[kShaderLights];
   int active = 0;
   int maximum = 5;
-  float lightControl = 0.0f;  // set by the day cycle's rain effect
+  // The shader wetness the material programs read (LightCtrl.y): 0 dry to 1 soaked.
+  float wetness = 0.0f;
   // The slotted ambient lights' colour sum, added to the device's global ambient colour in the
   // ambient handed to the shaders (written when the light slots are brought up to date).
   float ambientLights[3] = {0.0f, 0.0f, 0.0f};
@@ -257,6 +258,10 @@ struct ShaderLightState {
 // ambient colour plus the slotted ambient lights, the fourth value the global one's.
 void GetShaderAmbient(float out[4]);
 extern ShaderLightState g_ShaderLights;
+// The shader wetness (see ShaderLightState), clamped to [0, 1]: wet materials draw darker with a
+// stronger highlight. The day's rain sets it.
+void SetShaderWetness(float wetness);
+float GetShaderWetness();
 // The source the light records are refreshed from (the registered lights); by default the
 // device's directional light and its nearest point lights.
 using ShaderLightSource = void (*)(ShaderLightState* state);

@@ -190,6 +190,12 @@ void GetShaderAmbient(float out[4]) {
   out[3] = global[3];
 }
 
+void SetShaderWetness(float wetness) {
+  g_ShaderLights.wetness = wetness > 0.0f ? (wetness < 1.0f ? wetness : 1.0f) : 0.0f;
+}
+
+float GetShaderWetness() { return g_ShaderLights.wetness; }
+
 void UploadLights(CShader* vertexShader, CShader* pixelShader) {
   if (NoLighting()) {
     return;
@@ -209,7 +215,7 @@ void UploadLights(CShader* vertexShader, CShader* pixelShader) {
       r = &pipeline->m_pixel;
     }
     const float density = g_DeviceFog.density;
-    const float control[4] = {static_cast<float>(active), active > 0 ? L.lightControl : 0.0f,
+    const float control[4] = {static_cast<float>(active), L.wetness,
                               static_cast<float>(g_DeviceState.alphaRef) / 255.0f,
                               -(density * density) * 1.442695f};
     Vector(r->params[SP_LightCtrl], control);

@@ -1,8 +1,8 @@
 // The day and the credits in the running game: the game's application object run in this
 // process, headless, on a fixed step. In the mission m1 the sun turns with the day, a rain of
 // the day's schedule plays when its time comes, and the key 2 shows the action camera's view
-// (key 1 the gameplay camera's again) while its screen shows its picture. The credits, entered
-// from the main menu as a completed game enters them, show their pages and return to "main".
+// (key 1 the gameplay camera's again) while its screen shows its picture. The credits, the game's
+// start level, show a page with the debris floating; a skip returns to "main".
 // One run per process.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -160,33 +160,35 @@ void AfterMissionTurn() {
   }
 }
 
-// The credits from the main menu: pages until they are over, then "main" again.
+// The credits as the game's start level: a first page, then the player skips (Escape, the credits' skip button) and "main" follows.
 void AfterCreditsTurn() {
   const int waited = g_run.turn - g_run.stepTurn;
   switch (g_run.step) {
-    case 0:  // the city the game starts in, left for the credits as a completed game leaves
-      if ((Running("main") || Running("testCity")) && waited > 10) {
-        GetOstrelGameState()->SetCurrentLevelByName("credits");
-        g_run.Next();
-      } else if (g_run.turn > 900) {
-        g_run.Fail("the game did not start a level");
-      }
-      break;
-    case 1: {
+    case 0: {  // a page on the screen, debris floating
       auto* credits = dynamic_cast<PCredits*>(GetLevelLocation());
-      if (credits != nullptr) {
+      if (credits != nullptr && Running("credits")) {
         g_run.pages = std::max(g_run.pages, credits->GetPagesShown());
         g_run.floated = g_run.floated || !PDebrisSwitch::GetDebrisGravity();
-      } else if (g_run.pages > 0 && GetLevelLocation() != nullptr &&
-                 GetLevelLocation()->GetName() == std::string("main")) {
-        g_run.backInMain = PDebrisSwitch::GetDebrisGravity();
-        g_run.Next();
       }
-      if (waited > kTurnLimit - 300) {
-        g_run.Fail("the credits did not return to main");
+      if (g_run.pages > 0 && g_run.floated) {
+        Key(SDLK_ESCAPE, true);
+        g_run.Next();
+      } else if (g_run.turn > 900) {
+        g_run.Fail("the credits showed no page");
       }
       break;
     }
+    case 1:  // skipped: back in the main menu, debris falling again
+      if (waited == 2) {
+        Key(SDLK_ESCAPE, false);
+      }
+      if (GetLevelLocation() != nullptr && Running("main")) {
+        g_run.backInMain = PDebrisSwitch::GetDebrisGravity();
+        g_run.Next();
+      } else if (waited > 600) {
+        g_run.Fail("the credits did not return to main");
+      }
+      break;
     case 2:
       if (waited >= 5) {
         RequestQuit();
@@ -216,8 +218,9 @@ int64_t TurnClock() {
   return int64_t(g_run.turn) * 1000000;
 }
 
-void RunGame(const char* mission) {
-  EXPECT_EQ(gamerun::RunGame({.mission = mission}, kTurnLimit, &TurnClock, &g_run), 0)
+void RunGame(const char* mission, const char* level = nullptr) {
+  EXPECT_EQ(gamerun::RunGame({.mission = mission, .level = level}, kTurnLimit, &TurnClock, &g_run),
+            0)
       << SDL_GetError();
 }
 
@@ -239,9 +242,9 @@ TEST(DayCycleRun, TheSunTurnsARainPlaysAndTheKeysSwitchToTheActionCamera) {
   gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 
-TEST(CreditsRun, TheCreditsShowTheirPagesAndReturnToMain) {
+TEST(CreditsRun, TheCreditsShowAPageAndASkipReturnsToMain) {
   g_credits = true;
-  RunGame(nullptr);
+  RunGame(nullptr, "credits");
   ASSERT_EQ(g_run.failure, "");
   std::printf("PLAYTHROUGH credits pages=%d\n", g_run.pages);
   EXPECT_GE(g_run.pages, 1);

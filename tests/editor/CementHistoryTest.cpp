@@ -2,6 +2,7 @@
 // that creation and deletion records own while they are out of the level.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "editor/PCementHistory.h"
@@ -149,6 +150,31 @@ TEST_F(CementHistoryTest, AnObjectDestroyedElsewhereLeavesItsRecordHarmless) {
   m_history->RedoHistory();
   EXPECT_EQ(m_history->GetCurrentIndex(), 1);
   EXPECT_STREQ(m_history->GetCurrentRecord()->GetDescription(), "Created A");
+}
+
+}  // namespace
+
+namespace {
+
+// The editor location of the game hears of every edit.
+class EditCountingLocation : public PCementLevelLocation {
+ public:
+  void OnLevelEdited() override { ++edits; }
+  int edits = 0;
+};
+
+TEST_F(CementHistoryTest, EachRecordedUndoneOrRedoneChangeTellsTheEditorLocation) {
+  auto location = std::make_unique<EditCountingLocation>();
+  ASSERT_EQ(PCementLevelLocation::GetCurrent(), location.get());
+  POCharRef* a = Place("A");
+  PCementHistoryManager::RecordCreate(a);
+  PCementHistoryManager::RecordMove(a, PVec3{0.0f, 0.0f, 0.0f}, PVec3{1.0f, 0.0f, 0.0f});
+  EXPECT_EQ(location->edits, 2);
+  m_history->UndoHistory();
+  m_history->RedoHistory();
+  EXPECT_EQ(location->edits, 4);
+  m_history->RedoHistory();  // nothing to redo: no edit
+  EXPECT_EQ(location->edits, 4);
 }
 
 }  // namespace

@@ -272,6 +272,27 @@ TEST_F(MasterTest, MasterOwnsTheGameStatesItMakes) {
   EXPECT_EQ(mainGroup->GetGameState(), nullptr);
 }
 
+TEST_F(MasterTest, AnAdoptedGameStateIsOwnedAndTheOneBeforeItGoes) {
+  PMainGroup* mainGroup = GetGlobalMainGroup();
+  {
+    TorvaMaster master;
+    master.SetGameState();
+    PNodeHandle<PNode> made;
+    made = master.GetOwnedGameState();
+    auto* chosen = new PGameStateBase;
+    chosen->SetName("chosen");
+    master.AdoptGameState(chosen);
+    EXPECT_EQ(made.Get(), nullptr) << "the state it made is deleted";
+    EXPECT_EQ(master.GetOwnedGameState(), chosen);
+    EXPECT_EQ(mainGroup->GetGameState(), chosen);
+    master.AdoptGameState(chosen);  // adopting the owned one again keeps it
+    EXPECT_EQ(master.GetOwnedGameState(), chosen);
+    master.Shutdown();
+    EXPECT_EQ(master.GetOwnedGameState(), nullptr);
+  }
+  EXPECT_EQ(mainGroup->GetGameState(), nullptr);
+}
+
 TEST_F(MasterTest, ShutdownOrder) {
   master_.Shutdown();
   const std::vector<std::string> calls = {

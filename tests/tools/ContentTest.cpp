@@ -36,6 +36,7 @@
 #include "tools/levelgen/FrontEndWriter.h"
 #include "tools/levelgen/DayCycleWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
+#include "tools/levelgen/UpdaterWriter.h"
 #include "tools/mediagen/ContentMedia.h"
 #include "tools/wavegen/ContentWaves.h"
 #include "audio/device/WaveFile.h"
@@ -544,6 +545,22 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   expected.insert(credits + "characters/textures/glowMarker.dds");
   addModel(credits, "creditBoard", false, {"creditBoard_collActor", "hudText"});
   addModel(credits, "creditsLogo", true, {"creditsLogo_logoPanel"});
+  // The content updater's descriptors and its level: the backdrop, its location's layer and
+  // its screen layer with the text screen and the dialogs.
+  expected.insert("Data/resources/updater/descriptors.xml");
+  const std::string updater = std::string("Data/levels/") + citygen::kUpdaterLevel + "/";
+  for (const char* file : {"world.bsx", "world.bwi", "world.pra", "world_textures.dic"}) {
+    expected.insert(updater + file);
+  }
+  for (const char* layer : {citygen::kUpdaterLevel, "commonScreenLayer"}) {
+    expected.insert(updater + "layers/" + layer + ".pbl");
+    expected.insert(updater + "layers/" + layer + "_cement.xml");
+  }
+  for (const char* character :
+       {citygen::kUpdaterScreen, citygen::kMenuStyle, citygen::kDialogCharacter,
+        citygen::kWarningCharacter, citygen::kCursorCharacter}) {
+    expected.insert(updater + "characters/" + character + ".pcb");
+  }
 
   std::set<std::string> names;
   for (uint32_t i = 0; i < s_pack->GetEntryCount(); ++i) {

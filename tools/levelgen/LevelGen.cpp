@@ -14,6 +14,7 @@
 #include "render/rw/RwCore.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
+#include "tools/levelgen/UpdaterWriter.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
   RwTexDictionaryStart();
   const bool ok = citygen::WriteTestCity(root) && citygen::WriteCommonLayer(root) &&
                   citygen::WriteMissionLevel(root) && citygen::WriteTestLevel(root) &&
-                  citygen::WriteMainLevel(root) && citygen::WriteCementLevelContent(root);
+                  citygen::WriteMainLevel(root) && citygen::WriteCementLevelContent(root) &&
+                  citygen::WriteUpdaterLevel(root);
   RwTexDictionaryShutdown();
   return ok ? 0 : 1;
 }

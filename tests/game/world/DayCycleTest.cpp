@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GameLevelFixture.h"
@@ -21,6 +22,13 @@
 #include "gfx/PMaterial.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/targets/PRenderTarget.h"
+#include "engine/PSettings.h"
+#include "render/device/DeviceState.h"
+#include "render/shaders/CShader.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/nodes/PShape.h"
 #include "gfx/text/P3DText.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
@@ -266,6 +274,147 @@ TEST_F(DayCycleTest, LightningFlashesAtTheStartAndAfterEachPause) {
     EXPECT_LT(storm->GetLastFlashPosition().y, 33.0f);
   }
   manager->FinalCleanup();
+}
+
+// The level's character list for the effects that look characters up by name, in place of the
+// fixture's contents (which give the level its physics) while it lives.
+class LevelCharactersScope : public phystest::LevelPhysicsContents {
+ public:
+  LevelCharactersScope() : m_previous(&PInstalled<ILevelContents>::Get()) {
+    PInstalled<ILevelContents>::Install(this);
+  }
+  ~LevelCharactersScope() override {
+    for (PCharacter* character : m_owned) {
+      character->FinalCleanup();
+      delete character;
+    }
+    PInstalled<ILevelContents>::Install(m_previous);
+  }
+  PNode* GetLevelNode(PLevel& level, LevelNodeKind kind) override {
+    return kind == ILevelContents::kCharacters ? &m_characters : nullptr;
+  }
+  // A character of that name in the list, owned here unless a char ref takes it.
+  PCharacter* Add(const char* name, bool owned) {
+    auto* character = new PCharacter;
+    character->SetName(name);
+    m_characters.AddCharacter(character, 0);
+    if (owned) {
+      m_owned.push_back(character);
+    }
+    return character;
+  }
+
+ private:
+  ILevelContents* m_previous;
+  PLevelCharacters m_characters;
+  std::vector<PCharacter*> m_owned;
+};
+
+// The rain wets the material shaders by its intensity and dries them as it fades out, also
+// when nothing else plays (a lone fading rain once kept the level wet and never ended); the
+// level's end leaves them dry.
+TEST_F(DayCycleTest, TheRainWetsTheShadersByItsIntensityAndDriesThemFadingOut) {
+  // The rain's curtain with its animation player, so that it fades out rather than ending.
+  auto* curtain = POCharRef::CreateNamed("rainCurtain");
+  curtain->CreateFrame();
+  common->AddChild(curtain);
+  LevelCharactersScope characters;
+  PCharacter* character = characters.Add("rainCurtainModel", false);
+  character->AttachCharRef(curtain);
+  auto* player = PAniPlayer::CreateNamed("aniPlayer");
+  player->SetAniControl(control);
+  character->AddChild(player);
+
+  auto* rain = PDayCycleRain::CreateNamed("rainClip");
+  rain->SetDayCycleClip("rainClip");
+  rain->SetCharRefName("rainCurtain");
+  rain->PreInitOnce(common);
+  auto manager = Manager({rain});
+  ASSERT_NE(rain->GetEffectPlayer(), nullptr);
+  manager->StartEffect(rain);
+  rain->FrameMove(2.0f);
+  EXPECT_NEAR(GetShaderWetness(), PDayCycleRain::kWetness * 0.5f, 1e-5f);
+  EXPECT_EQ(g_DeviceState.mirrors, 2);
+  manager->StopEffect(rain);
+  ASSERT_EQ(rain->GetStateIndex(), PDayCycleEffect::FADE_OUT);
+  rain->FrameMove(1.0f);
+  EXPECT_NEAR(GetShaderWetness(), PDayCycleRain::kWetness * 0.25f, 1e-5f);
+  rain->FrameMove(1.0f);
+  EXPECT_FLOAT_EQ(GetShaderWetness(), 0.0f);
+  EXPECT_EQ(g_DeviceState.mirrors, 1);
+  SetShaderWetness(0.3f);
+  rain->FinalCleanup();  // as the level ends
+  EXPECT_FLOAT_EQ(GetShaderWetness(), 0.0f);
+  manager->FinalCleanup();
+}
+
+// On touch targets the rain blends the action location's background colour, from the one it
+// found when it began, towards the rainy one, and fades the combiner's materials: its drawn
+// shapes and late decals, not its other late shapes.
+TEST_F(DayCycleTest, OnTouchTargetsTheRainBlendsTheBackgroundAndFadesTheCombiner) {
+  struct ActionColours : PNullDayCycleCampaign {
+    PVec4 current{0.2f, 0.4f, 0.6f, 1.0f};
+    PVec4 initial{0.0f, 0.2f, 0.4f, 1.0f};
+    bool GetActionBackgroundColours(PVec4& now, PVec4& first) override {
+      now = current;
+      first = initial;
+      return true;
+    }
+    void SetActionBackgroundColour(const PVec4& colour) override { current = colour; }
+  } action;
+  PInstalled<IDayCycleCampaign>::Install(&action);
+  GetSettings()->SetPlatformTarget(4);
+  PLayer* mission = PLayer::Create("commonMissionLayer");
+  level->AddLayerRef("commonMissionLayer")->SetLayer(mission);
+  auto* rainy = PObject::CreateNamed("rainyBackgroundCamera");
+  rainy->CreateFrame();
+  PCamera* camera = CreatePCamera("rainyBackgroundCameraShape");
+  camera->SetBackgroundColor(PVec4{1.0f, 1.0f, 1.0f, 1.0f});
+  rainy->SetShape(camera);
+  mission->AddChild(rainy);
+  LevelCharactersScope characters;
+  PCharacter* combiner = characters.Add(PDayCycleRain::kCombinerCharacter, true);
+  auto* root = PObject::CreateNamed("root");
+  root->CreateFrame();
+  combiner->AddChild(root);
+  std::vector<PMaterial*> materials;
+  for (const auto& [name, priority, decal] :
+       {std::tuple{"ground", -1, 0}, std::tuple{"lateDecal", 120, 1},
+        std::tuple{"lateGlass", 120, 0}}) {
+    auto* object = PObject::CreateNamed(name);
+    object->CreateFrame();
+    auto* shape = PShape::CreateNamed((std::string(name) + "Shape").c_str());
+    shape->SetRenderPriority(priority);
+    shape->SetIsDecalMesh(decal);
+    PMaterial* material = PMaterial::CreateNamed(name);
+    material->SetTransparency(1.0f);
+    combiner->AddMaterial(material);
+    shape->GetMaterialArray()->Add(material);
+    shape->SetMainMaterial(material);
+    object->SetShape(shape);
+    root->AddChild(object);
+    materials.push_back(material);
+  }
+
+  auto* rain = PDayCycleRain::CreateNamed("rainClip");
+  rain->SetDayCycleClip("rainClip");
+  rain->PreInitOnce(common);
+  auto manager = Manager({rain});
+  manager->StartEffect(rain);
+  EXPECT_FLOAT_EQ(rain->GetNormalColour().y, 0.4f) << "the colour as the rain began";
+  rain->FrameMove(2.0f);
+  EXPECT_NEAR(action.current.x, 0.6f, 1e-5f);
+  EXPECT_NEAR(action.current.y, 0.7f, 1e-5f);
+  EXPECT_NEAR(action.current.z, 0.8f, 1e-5f);
+  EXPECT_NEAR(GetShaderWetness(), 0.2f, 1e-5f);
+  EXPECT_EQ(g_DeviceState.mirrors, 0);
+  EXPECT_EQ(rain->GetCombinerMaterialCount(), 2);
+  EXPECT_NEAR(materials[0]->GetTransparency(), 0.15f, 5e-3f);
+  EXPECT_NEAR(materials[1]->GetTransparency(), 0.15f, 5e-3f);
+  EXPECT_FLOAT_EQ(materials[2]->GetTransparency(), 1.0f);
+  manager->FinalCleanup();
+  GetSettings()->SetPlatformTarget(0);
+  PInstalled<IDayCycleCampaign>::Install(&campaign);
 }
 
 // --- Action cameras ---

@@ -341,3 +341,23 @@ TEST_F(ShaderPixelTest, BloomBrightensWhatIsOverItsThreshold) {
 }
 
 }  // namespace
+
+// The shader wetness (LightCtrl.y) changes a lit material and leaves an unlit one as it was.
+TEST_F(ShaderPixelTest, WetnessChangesOnlyTheLitMaterial) {
+  g_ShaderShadowBit = 0;
+  CShader* vs = g_ShaderMaster.CreateProgram(kBaseVS, "BasicVS.vpo", nullptr);
+  CShader* lit = g_ShaderMaster.CreateProgram(kBasePS, "BasicPS.fpo", nullptr);
+  CShader* unlit =
+      g_ShaderMaster.CreateProgram(kBasePS & ~SHADERF_MATERIAL, "BasicPS.fpo", nullptr);
+  ASSERT_NE(vs, nullptr) << LogText();
+  ASSERT_NE(lit, nullptr) << LogText();
+  ASSERT_NE(unlit, nullptr) << LogText();
+  const auto wet = [&](CShader* ps) {
+    FeedVertex(vs);
+    FeedPixel(ps);
+    SetShaderVector4(ps->m_program.params[SP_LightCtrl], 5.0f, 0.4f, 0.5f, 0.0f);
+    return Draw(vs, ps, false);
+  };
+  EXPECT_GT(Difference(Draw(vs, lit), wet(lit)), 3);
+  EXPECT_LE(Difference(Draw(vs, unlit), wet(unlit)), 1);
+}
