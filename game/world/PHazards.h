@@ -8,6 +8,7 @@
 #include "engine/PNodeHandle.h"
 #include "engine/PStateMachine.h"
 
+class PCharacter;
 class PObject;
 class POCharRef;
 class PPxActor;
@@ -78,6 +79,10 @@ class PDebrisBall : public PStateMachine {
  private:
   friend struct PNodeDescriptionOf<PDebrisBall>;
   void Scan();
+  // The main actor, the animation player and the character's parts found when the main actor
+  // is still missing (a ball spawned hidden); the parts below the main actor.
+  void BindCharacter();
+  void BindCharacterParts(PCharacter* character);
   void ShowWreckingBall(bool on);
   void JoinPostPhysics(bool on);
 
@@ -329,6 +334,9 @@ class PAsteroidHail : public PStateMachine {
   // The ring whose box and transform the spawn area takes (the cursor's, found at start).
   void SetImpactRing(PObject* ring);
   float GetSpawned() const { return m_spawned; }
+  // The asteroids' server and the cursor's ring found at start (null when missing).
+  PDNode* GetServer() const { return m_server.Get(); }
+  PDNode* GetImpactRing() const { return m_ring.Get(); }
   const PVec3& GetPush() const { return m_push; }
   const PMatrix& GetSpawnMatrix() const { return m_spawnMatrix; }
   float GetSpawnHeight() const { return m_spawnHeight; }
