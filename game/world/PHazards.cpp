@@ -812,10 +812,20 @@ void PMissileLauncher::PostInitOnce(PDNode* group) {
   if (vehicle != nullptr) {
     vehicle->RegisterEventIdListener(eStateMachineEvent::eStateChanged, this);
   }
-  PLevel* level = GetCurrentLevel();
-  m_server =
-      level != nullptr ? As<PSpecialFXCharServer>(level->GetDNodeByName(kMissileServer)) : nullptr;
+  m_server = FindServer();
   SetActive(vehicle != nullptr && vehicle->GetStateIndex() == PPxVehicle::kNormal);
+}
+
+PDNode* PMissileLauncher::FindServer() {
+  PLevel* level = GetCurrentLevel();
+  if (level == nullptr) {
+    return nullptr;
+  }
+  // The effect layer's server by its path, else any node of that name in the level.
+  PGroup* layer = level->GetLayerByName(kServerLayer);
+  PDNode* server = layer != nullptr ? layer->FindNodeByPath(kMissileServer) : nullptr;
+  return As<PSpecialFXCharServer>(server != nullptr ? server
+                                                    : level->GetDNodeByName(kMissileServer));
 }
 
 void PMissileLauncher::FinalCleanup() {
@@ -878,6 +888,10 @@ void PMissileLauncher::FrameMovePhysics(float dt) {
 }
 
 bool PMissileLauncher::Fire() {
+  if (m_server.Get() == nullptr) {
+    // A launcher that comes up before the effect layer finds the server at its first shot.
+    m_server = FindServer();
+  }
   auto* server = As<PSpecialFXCharServer>(m_server.Get());
   PUFOCharacter* ufo = GetUFOCharacter();
   POCharRef* target = ufo != nullptr ? ufo->GetCharRef() : nullptr;

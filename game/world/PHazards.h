@@ -196,6 +196,7 @@ class PMissileLauncher : public PStateMachine {
 
  public:
   static constexpr const char* kMissileServer = "missileFX|specialFXCharServer";
+  static constexpr const char* kServerLayer = "commonFXLayer";
 
   ~PMissileLauncher() override;
   PNode* Clone(PNode* target) override;
@@ -220,6 +221,8 @@ class PMissileLauncher : public PStateMachine {
  private:
   friend struct PNodeDescriptionOf<PMissileLauncher>;
   void JoinPostPhysics(bool on);
+  // "missileFX|specialFXCharServer" of the level, null when missing.
+  PDNode* FindServer();
 
   PStringArray m_launchLocators;
   float m_reloadTime = 5.0f;

@@ -51,6 +51,7 @@ struct SRun : gamerun::SSteps {
   bool launcherActive = false;
   int launchLocators = 0;
   int launched = 0;
+  float reload = 0.0f;
   bool launchedAtUFO = false;
 };
 SRun g_run;
@@ -117,6 +118,7 @@ void AfterTurn() {
   const int waited = g_run.turn - g_run.stepTurn;
   PMissionLevelLocation* location = Location();
   if (PMissileLauncher* launcher = g_launcher.Get(); launcher != nullptr && location != nullptr) {
+    g_run.reload = launcher->GetReloadTimer();
     if (launcher->GetFiredCount() > g_run.launched) {
       g_run.launched = launcher->GetFiredCount();
     }
@@ -247,7 +249,7 @@ TEST(ArmyRun, TheArmyArrivesItsMissilesFlyAtTheUFOAndTheMissionFails) {
   EXPECT_GT(g_run.failedAt, PMissionLevelLocation::kFailureAfterArmy - 0.1f);
   EXPECT_TRUE(g_run.launcherActive) << "the truck is NORMAL";
   EXPECT_EQ(g_run.launchLocators, 2) << "LaunchLocators";
-  EXPECT_GE(g_run.launched, 1) << "missileFX|specialFXCharServer";
+  EXPECT_GE(g_run.launched, 1) << "missileFX|specialFXCharServer; reload " << g_run.reload;
   EXPECT_TRUE(g_run.launchedAtUFO);
   std::printf("PLAYTHROUGH %s failed missiles=%d launched=%d\n", kMission, g_run.released,
               g_run.launched);

@@ -116,9 +116,10 @@ PItemDrop* ManualDrop() {
 
 int PointsTotal() {
   PLevelLocation* location = GetLevelLocation();
-  auto* hud = location != nullptr ? static_cast<PMenuPointsHUD*>(location->GetMenuCharacterByType(
-                                        PMenuPointsHUD::s_typeId))
-                                  : nullptr;
+  auto* hud =
+      location != nullptr
+          ? static_cast<PMenuPointsHUD*>(location->GetMenuCharacterByType(PMenuPointsHUD::s_typeId))
+          : nullptr;
   return hud != nullptr ? hud->GetTotal() : 0;
 }
 
@@ -197,7 +198,7 @@ void AfterTurn() {
         PDebrisBall* ball = EntityBehaviour<PDebrisBall>(item);
         POCharRef* ref = item != nullptr ? item->GetCharRef() : nullptr;
         auto* ring = dynamic_cast<PObject*>(g_hail.Get() != nullptr ? g_hail.Get()->GetImpactRing()
-                                                                     : nullptr);
+                                                                    : nullptr);
         if (ball == nullptr || ref == nullptr || ring == nullptr) {
           g_run.Fail("no rolling ball to start");
           break;

@@ -56,7 +56,6 @@
 #include "game/world/POstrelCursor.h"
 #include "game/world/POstrelInventory.h"
 #include "game/world/PUFOCharacter.h"
-#include "core/PStringArray.h"
 #include "core/PMatrix.h"
 #include "core/PQuat.h"
 #include "gamemodule/PModelCharacter.h"
@@ -3931,15 +3930,15 @@ bool WriteArmyTruckModel(const std::string& folder) {
     wheel->m_wheelObjectName = kWheels[i];
     behaviours.push_back(wheel);
   }
-  PStringArray locators;
+  std::string locators;
   for (int i = 0; i < 2; ++i) {
     parts.push_back(
         {kLaunchLocators[i], -1, "", PVec3{i == 0 ? 0.5f : -0.5f, 1.2f, 0.0f}, std::nullopt});
-    locators.Add(kLaunchLocators[i]);
+    locators += (i == 0 ? "" : ", ") + std::string(kLaunchLocators[i]);
   }
   behaviours.push_back(PPxVehicle::CreateNamed("vehicle"));
   auto* launcher = PMissileLauncher::CreateNamed("missileLauncher");
-  launcher->SetAttribute("LaunchLocators", &locators);
+  launcher->SetAttribute("LaunchLocators", locators.c_str());
   behaviours.push_back(launcher);
   bool ok = SaveModel(folder, kArmyTruckModel,
                       PartsClump(kArmyTruckModel, parts, kLitModelFlags, materials), materials,
