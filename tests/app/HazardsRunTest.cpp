@@ -277,6 +277,9 @@ TEST(HazardsRun, TheDropsTheHailAndTheRollingBallRunInM1) {
   std::printf("PLAYTHROUGH m1 hazards asteroids=%d ball progress=%.0f points=%d\n",
               int(g_run.asteroids), g_run.ballProgress, g_run.pointsAfter - g_run.pointsBefore);
   gamerun::ExpectCleanLog(g_run.engineProblems);
+  // The growing ball's masses wait for the step in flight.
+  const std::string log = gamerun::RunLog();
+  EXPECT_EQ(log.find("PhysX error"), std::string::npos) << log;
 }
 
 }  // namespace
