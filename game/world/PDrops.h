@@ -153,6 +153,8 @@ class PItemBox : public PStateMachine {
   int GetHeldCount() const { return int(m_items.size()); }
   // Held items given to a drop since the last reset.
   int GetReleasedCount() const { return int(m_released.size()); }
+  // The joints of the structure the box is fixed to that open it when they break.
+  int GetWatchedJointCount() const { return int(m_joints.size()); }
   int GetItemType() const { return m_itemType; }
   void SetItemType(int type) { m_itemType = type; }
   int GetNumItems() const { return m_numItems; }

@@ -54,6 +54,16 @@ float Remap(float x, float x0, float x1, float y0, float y1) {
   return y0 + (y1 - y0) * t;
 }
 
+// The body's mass now when no physics step is in flight, else at its next update (a frame
+// move runs beside the step).
+void SetTotalMass(PPxActor& actor, float mass) {
+  actor.SetMassTotal(mass);
+  PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
+  if (physics == nullptr || physics->CanModifyScene()) {
+    actor.UpdateMass(0.0f, mass);
+  }
+}
+
 float SphereVolume(float r) { return PDebrisBall::kSphereVolume * r * r * r; }
 
 using gameworld::JoinGroupPostPhysics;
@@ -180,6 +190,31 @@ void PDebrisBall::PostInitOnce(PDNode* group) {
   PStateMachine::PostInitOnce(group);
   m_mainActor = MainActorOf(character);
   ApplyProgress(true);
+  BindCharacterParts(character);
+  SetStateIndex(INIT);
+}
+
+void PDebrisBall::BindCharacter() {
+  // A ball spawned from a hidden template comes up before its character has its actors.
+  if (m_mainActor.Get() != nullptr) {
+    return;
+  }
+  PCharacter* character = gameworld::CharacterOfBehaviour(this, nullptr);
+  PPxActor* actor = MainActorOf(character);
+  if (actor == nullptr) {
+    return;
+  }
+  JoinPostPhysics(false);
+  m_group = character;
+  m_aniPlayer = character->GetAniPlayer();
+  m_mainActor = actor;
+  BindCharacterParts(character);
+  if (GetActive()) {
+    JoinPostPhysics(true);
+  }
+}
+
+void PDebrisBall::BindCharacterParts(PCharacter* character) {
   m_wreckingBall = character != nullptr ? character->GetObjectByName("wreckingBall") : nullptr;
   m_segments.clear();
   if (character != nullptr && character->GetObjectByName("lineSeg1") != nullptr) {
@@ -193,7 +228,6 @@ void PDebrisBall::PostInitOnce(PDNode* group) {
     actor->RegisterEventIdListener(ePhysicsEvent::ePhysicsContactStarted, this);
     actor->SetGroup(kBallGroup, true);
   }
-  SetStateIndex(INIT);
 }
 
 void PDebrisBall::FinalCleanup() {
@@ -218,6 +252,7 @@ void PDebrisBall::ShowWreckingBall(bool on) {
 void PDebrisBall::OnStateChanged() {
   PStateMachine::OnStateChanged();
   m_meltTimer = 0.0f;
+  BindCharacter();
   PPxActor* actor = GetMainActor();
   POCharRef* charRef = CharRefOfActor(actor);
   auto* player = As<PAniPlayer>(m_aniPlayer.Get());
@@ -313,12 +348,12 @@ void PDebrisBall::UpdateRadius(float dt) {
   const float current = actor->GetSphereRadius();
   const float mass = Remap(SphereVolume(current), SphereVolume(m_radiusStart),
                            SphereVolume(m_radiusEnd), m_massStart, m_massEnd);
-  actor->UpdateMass(0.0f, mass);
+  SetTotalMass(*actor, mass);
   if (!m_segments.empty() && mass != m_lastMass) {
     const float step = mass / float(m_segments.size()) + 1.0f;
     for (std::size_t i = 0; i < m_segments.size(); ++i) {
       if (PPxActor* segment = As<PPxActor>(m_segments[i].Get())) {
-        segment->UpdateMass(0.0f, float(i + 1) * step);
+        SetTotalMass(*segment, float(i + 1) * step);
       }
     }
     m_lastMass = mass;
@@ -765,10 +800,20 @@ void PMissileLauncher::PostInitOnce(PDNode* group) {
   if (vehicle != nullptr) {
     vehicle->RegisterEventIdListener(eStateMachineEvent::eStateChanged, this);
   }
-  PLevel* level = GetCurrentLevel();
-  m_server =
-      level != nullptr ? As<PSpecialFXCharServer>(level->GetDNodeByName(kMissileServer)) : nullptr;
+  m_server = FindServer();
   SetActive(vehicle != nullptr && vehicle->GetStateIndex() == PPxVehicle::kNormal);
+}
+
+PDNode* PMissileLauncher::FindServer() {
+  PLevel* level = GetCurrentLevel();
+  if (level == nullptr) {
+    return nullptr;
+  }
+  // The effect layer's server by its path, else any node of that name in the level.
+  PGroup* layer = level->GetLayerByName(kServerLayer);
+  PDNode* server = layer != nullptr ? layer->FindNodeByPath(kMissileServer) : nullptr;
+  return As<PSpecialFXCharServer>(server != nullptr ? server
+                                                    : level->GetDNodeByName(kMissileServer));
 }
 
 void PMissileLauncher::FinalCleanup() {
@@ -831,6 +876,10 @@ void PMissileLauncher::FrameMovePhysics(float dt) {
 }
 
 bool PMissileLauncher::Fire() {
+  if (m_server.Get() == nullptr) {
+    // A launcher that comes up before the effect layer finds the server at its first shot.
+    m_server = FindServer();
+  }
   auto* server = As<PSpecialFXCharServer>(m_server.Get());
   PUFOCharacter* ufo = GetUFOCharacter();
   POCharRef* target = ufo != nullptr ? ufo->GetCharRef() : nullptr;

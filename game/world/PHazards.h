@@ -8,6 +8,7 @@
 #include "engine/PNodeHandle.h"
 #include "engine/PStateMachine.h"
 
+class PCharacter;
 class PObject;
 class POCharRef;
 class PPxActor;
@@ -79,6 +80,10 @@ class PDebrisBall : public PStateMachine {
  private:
   friend struct PNodeDescriptionOf<PDebrisBall>;
   void Scan();
+  // The main actor, the animation player and the character's parts found when the main actor
+  // is still missing (a ball spawned hidden); the parts below the main actor.
+  void BindCharacter();
+  void BindCharacterParts(PCharacter* character);
   void ShowWreckingBall(bool on);
   void JoinPostPhysics(bool on);
 
@@ -192,6 +197,7 @@ class PMissileLauncher : public PStateMachine {
 
  public:
   static constexpr const char* kMissileServer = "missileFX|specialFXCharServer";
+  static constexpr const char* kServerLayer = "commonFXLayer";
 
   ~PMissileLauncher() override;
   PNode* Clone(PNode* target) override;
@@ -216,6 +222,8 @@ class PMissileLauncher : public PStateMachine {
  private:
   friend struct PNodeDescriptionOf<PMissileLauncher>;
   void JoinPostPhysics(bool on);
+  // "missileFX|specialFXCharServer" of the level, null when missing.
+  PDNode* FindServer();
 
   PStringArray m_launchLocators;
   float m_reloadTime = 5.0f;
@@ -330,6 +338,9 @@ class PAsteroidHail : public PStateMachine {
   // The ring whose box and transform the spawn area takes (the cursor's, found at start).
   void SetImpactRing(PObject* ring);
   float GetSpawned() const { return m_spawned; }
+  // The asteroids' server and the cursor's ring found at start (null when missing).
+  PDNode* GetServer() const { return m_server.Get(); }
+  PDNode* GetImpactRing() const { return m_ring.Get(); }
   const PVec3& GetPush() const { return m_push; }
   const PMatrix& GetSpawnMatrix() const { return m_spawnMatrix; }
   float GetSpawnHeight() const { return m_spawnHeight; }

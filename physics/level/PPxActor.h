@@ -142,6 +142,13 @@ class PPxActor : public IPxObject {
   float GetTouchForceThreshold() const { return m_touchForceThreshold; }
   float GetInitialTouchForceThreshold() const { return m_initialTouchForceThreshold; }
   float GetMassTotal() const { return m_massTotal; }
+  // Stores the total mass when it differs; the body takes it at its next update.
+  void SetMassTotal(float mass) {
+    if (m_massTotal != mass) {
+      m_massTotal = mass;
+      ScheduleUpdate();
+    }
+  }
   float GetInitialMass() const { return m_initialMass; }
   int GetTriggerShape() const { return m_triggerShape; }
   float GetSkinWidth() const { return m_skinWidth; }

@@ -20,6 +20,8 @@
 #include "game/world/PUFOCharacter.h"
 #include "gamemodule/PLevelLocation.h"
 #include "scene/chars/PCharacter.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/level/PLevel.h"
 #include "scene/chars/POCharRef.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
@@ -44,9 +46,52 @@ struct SRun : gamerun::SSteps {
   bool missileFlewAtUFO = false;
   float failedAt = 1.0f;  // the remaining time when the mission failed
   bool failed = false;
+  // The army's truck: its launcher active while the truck is NORMAL, its locators, the
+  // missiles it fired and whether one of them flew at the UFO.
+  bool launcherActive = false;
+  int launchLocators = 0;
+  int launched = 0;
+  float reload = 0.0f;
+  bool launchedAtUFO = false;
 };
 SRun g_run;
 std::vector<PNodeHandle<PDrop>> g_coins;
+
+PNodeHandle<PMissileLauncher> g_launcher;
+
+PMissileLauncher* FindLauncher() {
+  auto* characters = dynamic_cast<PLevelCharacters*>(GetCurrentLevel()->GetLevelCharacters());
+  for (int c = 0; characters != nullptr && c < characters->GetCharacters().GetCount(); ++c) {
+    PCharacter* character = characters->GetCharacters().Get(c);
+    PBehaviour* node = character != nullptr
+                           ? character->GetDependencyNodeByType(PMissileLauncher::s_typeId)
+                           : nullptr;
+    if (node != nullptr) {
+      return static_cast<PMissileLauncher*>(node);
+    }
+  }
+  return nullptr;
+}
+
+// The missiles of the launcher's server flying at the UFO.
+bool ServerMissileAtUFO() {
+  auto* characters = dynamic_cast<PLevelCharacters*>(GetCurrentLevel()->GetLevelCharacters());
+  for (int c = 0; characters != nullptr && c < characters->GetCharacters().GetCount(); ++c) {
+    PCharacter* character = characters->GetCharacters().Get(c);
+    auto* missile =
+        character != nullptr
+            ? dynamic_cast<PMissile*>(character->GetDependencyNodeByType(PMissile::s_typeId))
+            : nullptr;
+    // The mission layer's own missiles are named after it.
+    const bool missionMissile =
+        missile != nullptr && std::string(missile->GetName()).rfind("armyMissile", 0) == 0;
+    if (missile != nullptr && !missionMissile && missile->GetStateIndex() == PMissile::FLYING &&
+        missile->GetTarget() == GetUFOCharacter()->GetCharRef()) {
+      return true;
+    }
+  }
+  return false;
+}
 
 PMissionLevelLocation* Location() {
   auto* location = dynamic_cast<POstrelLevelLocation*>(GetLevelLocation());
@@ -72,6 +117,13 @@ void AfterTurn() {
   }
   const int waited = g_run.turn - g_run.stepTurn;
   PMissionLevelLocation* location = Location();
+  if (PMissileLauncher* launcher = g_launcher.Get(); launcher != nullptr && location != nullptr) {
+    g_run.reload = launcher->GetReloadTimer();
+    if (launcher->GetFiredCount() > g_run.launched) {
+      g_run.launched = launcher->GetFiredCount();
+    }
+    g_run.launchedAtUFO = g_run.launchedAtUFO || (g_run.launched > 0 && ServerMissileAtUFO());
+  }
   if (g_run.step >= 2) {
     int collected = 0;
     for (auto& coin : g_coins) {
@@ -99,6 +151,13 @@ void AfterTurn() {
         break;
       }
       g_run.missiles = location->GetMissileCount();
+      if (PMissileLauncher* launcher = FindLauncher()) {
+        g_launcher = launcher;
+        g_run.launcherActive = launcher->GetActive();
+        g_run.launchLocators = launcher->GetLocatorCount();
+        // The truck stands in the city's far corner: its range reaches the UFO over the city.
+        launcher->SetMaxRange(1000.0f);
+      }
       const PVec3 at = ufo->GetPosition();
       for (int i = 0; i < kCoins; ++i) {
         PDrop* coin = inventory->SpawnDrop(inventory->GetCoinServer(), PVec3{at.x, 1.0f, at.z},
@@ -188,7 +247,12 @@ TEST(ArmyRun, TheArmyArrivesItsMissilesFlyAtTheUFOAndTheMissionFails) {
   EXPECT_TRUE(g_run.failed);
   EXPECT_LT(g_run.failedAt, PMissionLevelLocation::kFailureAfterArmy);
   EXPECT_GT(g_run.failedAt, PMissionLevelLocation::kFailureAfterArmy - 0.1f);
-  std::printf("PLAYTHROUGH %s failed missiles=%d\n", kMission, g_run.released);
+  EXPECT_TRUE(g_run.launcherActive) << "the truck is NORMAL";
+  EXPECT_EQ(g_run.launchLocators, 2) << "LaunchLocators";
+  EXPECT_GE(g_run.launched, 1) << "missileFX|specialFXCharServer; reload " << g_run.reload;
+  EXPECT_TRUE(g_run.launchedAtUFO);
+  std::printf("PLAYTHROUGH %s failed missiles=%d launched=%d\n", kMission, g_run.released,
+              g_run.launched);
   gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 

@@ -24,6 +24,7 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/PMissionLevelLocation.h"
 #include "game/world/PActionItem.h"
+#include "game/world/PDrops.h"
 #include "game/world/PHazards.h"
 #include "game/campaign/PMissionLevelLocations.h"
 #include "game/frontend/PContextHUD.h"
@@ -174,8 +175,21 @@ struct SRun : gamerun::SSteps {
   int resultsTurn = -1;      // the results screen enabled
   int endDialogTurn = -1;    // the end dialog enabled
   int mainTurn = -1;         // the level "main" runs
+  // The debris pick-up (84, the right button) held from the first broken joint until the
+  // results show: the pulled debris that reached the UFO and the inventory's coin gifts.
+  int holdTurn = -1;
+  int releaseTurn = -1;
+  int debrisArrived = 0;
+  int coinGifts = 0;
+  std::vector<PPxActor*> pulled;
+  // The item box on the first building: the joints it watches, and the drops it released.
+  int boxJoints = 0;
+  int boxHeld = 0;
+  int boxReleased = 0;
+  bool boxOpened = false;
 };
 SRun g_run;
+gamerun::SCoinCounter g_coins;
 
 PController* Controller() { return GetControllerMaster()->GetController(0); }
 
@@ -407,6 +421,64 @@ void WatchPoints() {
                     state == PMissionLevelLocation::MISSION_COMPLETED;
 }
 
+PItemBox* FindItemBox() {
+  auto* characters = dynamic_cast<PLevelCharacters*>(GetCurrentLevel()->GetLevelCharacters());
+  for (int c = 0; characters != nullptr && c < characters->GetCharacters().GetCount(); ++c) {
+    PCharacter* character = characters->GetCharacters().Get(c);
+    PBehaviour* node =
+        character != nullptr ? character->GetDependencyNodeByType(PItemBox::s_typeId) : nullptr;
+    if (node != nullptr) {
+      return static_cast<PItemBox*>(node);
+    }
+  }
+  return nullptr;
+}
+
+// From the first broken joint of the buildings the right button is held; the debris it pulls
+// flies to the UFO, and each piece arriving hidden is a coin of the inventory.
+void WatchCollecting() {
+  if (PItemBox* box =
+          GetLevelLocation() != nullptr && GetCurrentLevel() != nullptr ? FindItemBox() : nullptr) {
+    g_run.boxJoints = std::max(g_run.boxJoints, box->GetWatchedJointCount());
+    g_run.boxHeld = std::max(g_run.boxHeld, box->GetHeldCount());
+    g_run.boxReleased = std::max(g_run.boxReleased, box->GetReleasedCount());
+    g_run.boxOpened = g_run.boxOpened || box->GetStateIndex() == PItemBox::OPENED;
+  }
+  if (g_run.holdTurn < 0 && g_run.step >= 17 && g_run.step <= 20) {
+    int broken = 0;
+    for (POstrelBuilding* building : Buildings()) {
+      broken += building->GetBrokenJointCount();
+    }
+    if (broken > 0) {
+      g_run.holdTurn = g_run.turn;
+      Push({SInput::kButtonDown, 0, 0, SDL_BUTTON_RIGHT});
+      g_coins.Listen(POstrelInventory::GetGlobal());
+    }
+  }
+  if (g_run.holdTurn < 0 || g_run.releaseTurn >= 0) {
+    return;
+  }
+  g_run.coinGifts = g_coins.gifts;
+  auto* action = dynamic_cast<PPlaceItemsAction*>(GetPlaceItemsGameplay());
+  std::vector<PPxActor*> now;
+  if (action != nullptr) {
+    PBaseArray<PPxActor>& list = action->GetPulledActors();
+    for (int i = 0; i < list.GetCount(); ++i) {
+      now.push_back(list[i]);
+    }
+  }
+  for (PPxActor* actor : g_run.pulled) {
+    if (std::find(now.begin(), now.end(), actor) == now.end() && actor->GetVisible() == 0) {
+      ++g_run.debrisArrived;
+    }
+  }
+  g_run.pulled = now;
+  if (g_run.step >= 22) {
+    g_run.releaseTurn = g_run.turn;
+    Push({SInput::kButtonUp, 0, 0, SDL_BUTTON_RIGHT});
+  }
+}
+
 bool InPlacement() {
   PActionLevelLocation* location = PActionLevelLocation::GetGlobal();
   return location != nullptr && location->GetStateIndex() == PActionLevelLocation::ACTION_PLACEMENT;
@@ -478,6 +550,9 @@ void AfterTurn() {
     return;
   }
   const int waited = g_run.turn - g_run.stepTurn;
+  if (g_run.step >= 16) {
+    WatchCollecting();
+  }
   switch (g_run.step) {
     case 0:  // the start mission's level comes up after the loading screens
       if (gamerun::Running(kMission)) {
@@ -800,6 +875,22 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_GE(g_run.total, 50000 + 50000 * 2 + 3 * 2500)
       << "both destructions' points, the second doubled, and the three blasts'";
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
+
+  // The debris pick-up held from the first broken joint until the results: pulled debris
+  // reached the UFO as coins.
+  EXPECT_GT(g_run.holdTurn, 0) << "a joint of the buildings broke";
+  EXPECT_GT(g_run.releaseTurn, g_run.completedTurn) << "the hold outlasted the completion";
+  EXPECT_GT(g_run.debrisArrived, 0) << "debris pulled to the UFO";
+  EXPECT_GT(g_run.coinGifts, 0) << "the debris gave coins, which the inventory pays out as points";
+  std::printf("PLAYTHROUGH m1 debris arrived=%d coin gifts=%d\n", g_run.debrisArrived,
+              g_run.coinGifts);
+  // The item box fixed to the first building burst when the building broke.
+  EXPECT_GT(g_run.boxJoints, 0) << "the box watches the joints of the wall it is fixed to";
+  EXPECT_EQ(g_run.boxHeld, 2);
+  EXPECT_TRUE(g_run.boxOpened);
+  EXPECT_EQ(g_run.boxReleased, 2) << "one drop per item";
+  std::printf("PLAYTHROUGH m1 item box joints=%d released=%d\n", g_run.boxJoints,
+              g_run.boxReleased);
 
   // The end of the mission: from the placement completed, its results, the end dialog, back to
   // "main".

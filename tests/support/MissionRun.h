@@ -23,6 +23,8 @@
 #include "core/PLogMaster.h"
 #include "core/PLogOutput.h"
 #include "core/PackTestFiles.h"
+#include "engine/PDNode.h"
+#include "engine/PEventTypes.h"
 #include "game/master/OstrelMaster.h"
 #include "gamemodule/PLevelLocation.h"
 #include "scene/level/PLevel.h"
@@ -195,5 +197,23 @@ inline void ExpectCleanLog(const std::vector<std::string>& engineProblems) {
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
 }
+
+// Counts the coins an inventory is given (its eNumCoinsChanged, the count after each gift)
+// while it listens; the inventory, which goes with its level, lets go of it then.
+class SCoinCounter : public PDNode {
+ public:
+  int gifts = 0;
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
+    if (groupId == eOstrelItemEvent::kGroupId && eventId == eOstrelItemEvent::eNumCoinsChanged) {
+      ++gifts;
+    }
+    return 0;
+  }
+  void Listen(PDNode* inventory) {
+    if (inventory != nullptr) {
+      inventory->RegisterEventIdListener(eOstrelItemEvent::eNumCoinsChanged, this);
+    }
+  }
+};
 
 }  // namespace gamerun

@@ -370,6 +370,19 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(shared + "textures/" + std::string(model) + "_skin.dds");
     expected.insert(shared + model + ".xml");
   }
+  // The item box, the manual drop, the army's truck, the rolling ball, the asteroid and the
+  // hail's item, each with its companion but the item.
+  for (const char* model :
+       {"itemBox", "manualItemDrop", "armyTruck", "rollingBall", "asteroid", "asteroidHail"}) {
+    sharedModels.push_back(model);
+    expected.insert(shared + "textures/" + std::string(model) + "_skin.dds");
+    if (std::string(model) != "asteroidHail") {
+      expected.insert(shared + model + ".xml");
+    }
+  }
+  for (const char* icon : {"AsteroidHailIcon", "AsteroidHailIconGhost"}) {
+    expected.insert(shared + "textures/" + icon + ".dds");
+  }
   // The survival results between two missions of a run.
   sharedModels.push_back(citygen::kSurvivalResultsScreen);
   expected.insert(shared + citygen::kSurvivalResultsScreen + ".xml");

@@ -50,6 +50,7 @@
 #include "game/world/PDrops.h"
 #include "game/world/PAttributeSetterFloatByCharRefIndex.h"
 #include "game/world/PHazards.h"
+#include "game/world/PBehaviourItem.h"
 #include "game/world/PItem.h"
 #include "game/world/PStreetHelpers.h"
 #include "game/world/POstrelCamera.h"
@@ -644,6 +645,42 @@ void WriteTurnAnimation(PTokenWriter& w, const char* clip, float frames, const c
   w.Field("targetAttr").String("Rotation");
   w.Field("aniControl").String("aniControl");
   w.End();
+}
+
+// A turn of a target over one clip of the controller "aniControl".
+struct STurnClip {
+  const char* clip;
+  float start, end;  // frames, 30 per second
+  const char* channel;
+  const char* target;
+};
+
+// The controller "aniControl" with the clips, each turning its target a full turn about y.
+void WriteTurnClips(PTokenWriter& w, std::initializer_list<STurnClip> clips) {
+  w.Begin("AniBlock", "aniControl");
+  w.Field("clips").Int(int(clips.size()));
+  for (const STurnClip& clip : clips) {
+    w.String(clip.clip).Float(clip.start).Float(clip.end).Float(30.0f);
+  }
+  w.End();
+  constexpr int kKeys = 5;
+  for (const STurnClip& clip : clips) {
+    w.Begin("AniChannel", clip.channel);
+    w.Field("anim").Begin("AniQuat");
+    w.Field("keys").Int(kKeys);
+    for (int i = 0; i < kKeys; ++i) {
+      w.Float(clip.start + (clip.end - clip.start) * float(i) / float(kKeys - 1));
+    }
+    w.Field("values").Int(kKeys);
+    for (int i = 0; i < kKeys; ++i) {
+      w.Rotation(PVec3{0.0f, 1.0f, 0.0f}, 6.2831855f * float(i) / float(kKeys - 1));
+    }
+    w.End();
+    w.Field("target").String(clip.target);
+    w.Field("targetAttr").String("Rotation");
+    w.Field("aniControl").String("aniControl");
+    w.End();
+  }
 }
 
 // The sign's animation: the clip "spin" turning the panel a full turn about y in quarter-turn
@@ -3162,6 +3199,10 @@ bool WriteBombCompanion(const std::string& folder, const char* model) {
 bool WriteCollectableModels(const std::string& folder);
 void AddCollectableServers(PLayer* layer);
 void AddMissionMissiles(PLayer* layer);
+// The item box, the manual drop, the army's truck, the rolling ball and the asteroids (below).
+bool WriteHazardModels(const std::string& folder);
+void AddMissionHazards(PLayer* layer);
+void AddItemLayerHazards(PLayer* layer);
 
 // The floating score of the points HUD: a pool of the model "scoreFX" (its 3D text
 // "scoreText") and its server "scoreFX|specialFXCharServer", in "commonFXLayer".
@@ -3250,6 +3291,7 @@ bool WriteCursorModel(const std::string& folder) {
       {PActionItem::ItemTypeToName(9), "shockwaveRadius", "shockwaveRadius1"},
       {PActionItem::ItemTypeToName(23), nullptr, nullptr},
       {"PickupDebris", "debrisRadius", "debrisRadius1"},
+      {PActionItem::ItemTypeToName(24), nullptr, nullptr},
   };
   for (const SRingIcon& icon : ringIcons) {
     parts.push_back(
@@ -3263,6 +3305,12 @@ bool WriteCursorModel(const std::string& folder) {
           {icon.second, at, "", PVec3{0.0f, -0.9f, 0.0f}, CentredBox(0.9f, 0.01f, 0.9f)});
     }
   }
+  // The asteroid hail's marker, which the cursor scales to the hail's target size, holding the
+  // unit impact ring on the ground.
+  parts.push_back(
+      {"AsteroidHail", int(parts.size()) - 1, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back({"impactRadius", int(parts.size()) - 1, "", PVec3{0.0f, -0.95f, 0.0f},
+                   CentredBox(0.5f, 0.01f, 0.5f)});
   parts.push_back({"arrowSwitch", -1, "PObjSwitch", PVec3{0.0f, 0.2f, 0.0f}, std::nullopt});
   const int arrows = int(parts.size()) - 1;
   parts.push_back({"nothing", arrows, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
@@ -3452,7 +3500,9 @@ bool WriteCommonMissionLayer(const std::string& folder) {
   layer->AddChild(bloom);
   bool ok = AddGameplayView(folder, layer);
   AddMissionMissiles(layer);
+  AddMissionHazards(layer);
   ok = WriteCollectableModels(folder) && ok;
+  ok = WriteHazardModels(folder) && ok;
   return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 
@@ -3472,6 +3522,19 @@ constexpr int kMissionMissiles = 6;
 // A small drop: its body at the origin, the geometry switch "geoSwitch" ("aniDummy" shown
 // lying, "iconBillboard" while it flies on touch screens) and, for an item drop, the icon
 // "itemIcon1".
+// The drops' clips: "dummyClip" turns the lying drop, "collectAni" the flying icon.
+void WriteDropAnimation(PTokenWriter& w) {
+  WriteTurnClips(w, {{"dummyClip", 0.0f, 30.0f, "dropSpin", "aniDummy"},
+                     {"collectAni", 30.0f, 60.0f, "iconSpin", "iconBillboard"}});
+}
+
+// A drop's player of those clips.
+PAniPlayer* DropPlayer() {
+  auto* player = PAniPlayer::CreateNamed("aniPlayer");
+  player->SetAniControlTarget("aniControl");
+  return player;
+}
+
 bool WriteDropModel(const std::string& folder, const char* model, const unsigned char (&rgb)[3],
                     bool icon) {
   const std::string skin = std::string(model) + "_skin";
@@ -3492,7 +3555,7 @@ bool WriteDropModel(const std::string& folder, const char* model, const unsigned
         {PItemDrop::kIconName, -1, "", PVec3{0.0f, 0.6f, 0.0f}, CentredBox(0.3f, 0.3f, 0.02f)});
   }
   return SaveModel(folder, model, PartsClump(model, parts, kLitModelFlags, materials), materials,
-                   {{skin, MakeFacade(rgb)}});
+                   {{skin, MakeFacade(rgb)}}, &WriteDropAnimation);
 }
 
 // The missile: its body, a trigger ("missileTrigger", nose along -z) that touches what it flies
@@ -3535,8 +3598,11 @@ bool WriteCollectableModels(const std::string& folder) {
   ok = WriteDropModel(folder, kItemDropModel, blue, true) && ok;
   ok = WriteMissileModel(folder, kMissileModel) && ok;
   ok = WriteMissileModel(folder, kMissileFXModel) && ok;
-  ok = WriteCompanionEntity(folder, kCoinModel, PCoin::CreateNamed("coinDrop")) && ok;
-  ok = WriteCompanionEntity(folder, kItemDropModel, PItemDrop::CreateNamed("itemDrop")) && ok;
+  ok = WriteCompanionEntity(folder, kCoinModel, {PCoin::CreateNamed("coinDrop"), DropPlayer()}) &&
+       ok;
+  ok = WriteCompanionEntity(folder, kItemDropModel,
+                            {PItemDrop::CreateNamed("itemDrop"), DropPlayer()}) &&
+       ok;
   ok = WriteCompanionEntity(folder, kMissileModel, MissileExplosion()) && ok;
   ok = WriteCompanionEntity(folder, kMissileFXModel,
                             {PMissile::CreateNamed("missileFlight"), MissileExplosion()}) &&
@@ -3615,6 +3681,14 @@ constexpr SItemTemplate kItemTemplates[] = {
      300,
      PVec3{0.6f, 0.1f, 0.6f},
      {150, 150, 165}},
+    // Dropped into the level, it sets off the hail of its entity over the cursor's ring.
+    {"AsteroidHail",
+     "asteroidHail",
+     "PBehaviourItem",
+     24,
+     2000,
+     PVec3{0.5f, 0.5f, 0.5f},
+     {110, 90, 80}},
 };
 
 constexpr int kExplosiveBarrelType = 4;
@@ -3739,6 +3813,11 @@ bool WriteItemLayer(const std::string& folder) {
       points->SetPoints(kBarrelPoints);
       entity->AddBehaviour(points);
     }
+    if (auto* switcher = dynamic_cast<PBehaviourItem*>(behaviour)) {
+      // The asteroid hail: the item switches the entity's hail.
+      switcher->SetTargetBehaviourName("asteroidHail");
+      entity->AddBehaviour(PAsteroidHail::CreateNamed("asteroidHail"));
+    }
     layer->AddChild(entity);
     for (PBehaviour* each : entity->GetBehaviours()) {
       if (layer->HoldsChild(each)) {
@@ -3748,6 +3827,7 @@ bool WriteItemLayer(const std::string& folder) {
   }
   ok = WriteBarrelCompanion(folder, kItemTemplates[0].model) && ok;
   ok = WriteBombCompanion(folder, kItemTemplates[1].model) && ok;
+  AddItemLayerHazards(layer);
   auto* pool = PSharedCharacterBehaviour::CreateNamed(kItemUseFXPool);
   pool->SetCharacterFileName(kMissionPuffModel);
   pool->SetCharCount(kItemUseFXInstances);
@@ -3762,6 +3842,261 @@ bool WriteItemLayer(const std::string& folder) {
   layer->AddChild(server);
   AddControllerItems(layer);
   return WriteLayerFiles(folder, layer, nullptr) && ok;
+}
+
+// --- Hazards of the mission level: the item box, the manual drop, the army's launcher truck, the
+// debris ball and the asteroid hail ---
+
+constexpr const char* kItemBoxModel = "itemBox";
+constexpr const char* kManualDropModel = "manualItemDrop";
+constexpr const char* kArmyTruckModel = "armyTruck";
+constexpr const char* kRollingBallModel = "rollingBall";
+constexpr const char* kAsteroidModel = "asteroid";
+constexpr const char* kRollingBallTemplate = "ControllableRollingBall";
+constexpr int kBallItemType = 8;
+constexpr int kBoxItems = 2;
+constexpr int kAsteroidInstances = 16;
+constexpr float kItemBoxHalf = 0.3f;
+constexpr const char* kBoxJoint = "boxJoint";
+constexpr const char* kLaunchLocators[] = {"launchLocator1", "launchLocator2"};
+
+// The item box: its body inside the debris switch's "intact" child, two pieces in "debris",
+// the icon "itemIcon" (a material of its own, which the box gives its item's icon) on the
+// side facing away from what it is fixed to, and the joint's marker on the face at +x that
+// reaches into the part it is glued to.
+bool WriteItemBoxModel(const std::string& folder) {
+  const unsigned char wood[3] = {170, 120, 60};
+  const std::string skin = std::string(kItemBoxModel) + "_skin";
+  const std::string icon = std::string(kItemBoxModel) + "_icon";
+  const char* iconTexture = PActionItem::ItemTypeToIconName(PActionItem::kExplosiveBarrel);
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {icon, iconTexture}};
+  const float h = kItemBoxHalf;
+  const std::vector<std::pair<const char*, int32_t>> body = {{"PxShape", 3}, {"Static", 0}};
+  const std::vector<std::pair<const char*, float>> mass = {{"MassTotal", 10.0f}};
+  SMesh iconMesh = CentredBox(0.01f, h * 0.7f, h * 0.7f);
+  for (RpTriangle& triangle : iconMesh.triangles) {
+    triangle.matIndex = 1;
+  }
+  const std::vector<SFramePart> parts = {
+      {"boxSwitch", -1, "PDebrisSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt},
+      {"intact", 0, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt},
+      {"boxBody", 1, "PPxActor", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(h, h, h), body, mass},
+      {"debris", 0, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt},
+      {"boxPiece0", 3, "PPxActor", PVec3{0.0f, -h * 0.5f, 0.0f},
+       CentredBox(h * 0.9f, h * 0.45f, h * 0.9f), body, mass},
+      {"boxPiece1", 3, "PPxActor", PVec3{0.0f, h * 0.5f, 0.0f},
+       CentredBox(h * 0.9f, h * 0.45f, h * 0.9f), body, mass},
+      {PItemBox::kIconName, -1, "", PVec3{-h - 0.02f, 0.0f, 0.0f}, iconMesh},
+      {kBoxJoint, -1, "", PVec3{h + 0.01f, 0.0f, 0.0f}, CentredBox(0.1f, 0.1f, 0.1f)},
+  };
+  const unsigned char red[3] = {200, 40, 30};
+  return SaveModel(folder, kItemBoxModel,
+                   PartsClump(kItemBoxModel, parts, kLitModelFlags, materials), materials,
+                   {{skin, MakeFacade(wood)}, {iconTexture, ItemIcon(red, false)}});
+}
+
+// The box holds two barrels; its joint glues it to the wall it touches, and only the wall's
+// fall (or a blast on the box itself) breaks it off.
+bool WriteItemBoxCompanion(const std::string& folder) {
+  auto* box = PItemBox::CreateNamed("itemBox");
+  box->SetItemType(PActionItem::kExplosiveBarrel);
+  box->SetNumItems(kBoxItems);
+  auto* joint = PPxFixedJoint::CreateNamed(kBoxJoint);
+  const int anyCharacter = 0;
+  joint->SetAttribute("GlueWithinOwnCharacterOnly", &anyCharacter);
+  joint->SetBreakableMaxForce(kJointForce * 10.0f);
+  joint->SetBreakableMaxTorque(kJointTorque * 10.0f);
+  return WriteCompanionEntity(folder, kItemBoxModel, {box, joint});
+}
+
+// The army's truck: a body with four wheels and two launch locators on its roof; its
+// companion holds the wheels, the vehicle (no driver: it stands) and the missile launcher.
+bool WriteArmyTruckModel(const std::string& folder) {
+  const unsigned char olive[3] = {85, 95, 60};
+  const std::string skin = std::string(kArmyTruckModel) + "_skin";
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
+  std::vector<SFramePart> parts = {{"body",
+                                    -1,
+                                    "PPxActor",
+                                    PVec3{0.0f, 0.0f, 0.0f},
+                                    CentredBox(1.1f, 0.5f, 2.6f),
+                                    {{"PxShape", 3}, {"Static", 0}},
+                                    {{"Mass", kCarMass * 3.0f}}}};
+  std::vector<PBehaviour*> behaviours;
+  static const char* const kWheels[4] = {"truckWheel0", "truckWheel1", "truckWheel2",
+                                         "truckWheel3"};
+  for (int i = 0; i < 4; ++i) {
+    const PVec3 at{i % 2 == 0 ? 1.0f : -1.0f, -0.5f, i < 2 ? 1.7f : -1.7f};
+    parts.push_back({kWheels[i], -1, "", at, CentredBox(0.2f, 0.4f, 0.4f)});
+    PPxWheel* wheel = PPxWheel::CreateNamed((kWheels[i] + std::string("Behaviour")).c_str());
+    wheel->m_wheelObjectName = kWheels[i];
+    behaviours.push_back(wheel);
+  }
+  std::string locators;
+  for (int i = 0; i < 2; ++i) {
+    parts.push_back(
+        {kLaunchLocators[i], -1, "", PVec3{i == 0 ? 0.5f : -0.5f, 1.2f, 0.0f}, std::nullopt});
+    locators += (i == 0 ? "" : ", ") + std::string(kLaunchLocators[i]);
+  }
+  behaviours.push_back(PPxVehicle::CreateNamed("vehicle"));
+  auto* launcher = PMissileLauncher::CreateNamed("missileLauncher");
+  launcher->SetAttribute("LaunchLocators", locators.c_str());
+  behaviours.push_back(launcher);
+  bool ok = SaveModel(folder, kArmyTruckModel,
+                      PartsClump(kArmyTruckModel, parts, kLitModelFlags, materials), materials,
+                      {{skin, MakeFacade(olive)}});
+  return WriteCompanionEntity(folder, kArmyTruckModel, behaviours) && ok;
+}
+
+// The rolling ball: its sphere body (the main actor) with the spiked "wreckingBall" shown while
+// it eats, and a chain of three links above it glued to it and to one another. The clip "melt"
+// turns the ball over the sixty seconds it lives.
+bool WriteRollingBallModel(const std::string& folder) {
+  const unsigned char steel[3] = {120, 125, 135};
+  const std::string skin = std::string(kRollingBallModel) + "_skin";
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
+  const float r = 2.0f;
+  std::vector<SFramePart> parts = {
+      {"ballBody",
+       -1,
+       "PPxActor",
+       PVec3{0.0f, 0.0f, 0.0f},
+       CentredBox(r, r, r),
+       {{"PxShape", 1}, {"Static", 0}}},
+      {"wreckingBall", 0, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(r * 1.05f, r * 0.3f, r * 1.05f)},
+      {PItem::kSwitchName, -1, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt},
+      {PItem::kGrabbedName, 2, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(r, r, r)},
+  };
+  std::vector<PBehaviour*> behaviours;
+  for (int i = 1; i <= 3; ++i) {
+    const float y = r + 0.4f * float(2 * i - 1);
+    parts.push_back({i == 1 ? "lineSeg1" : (i == 2 ? "lineSeg2" : "lineSeg3"),
+                     -1,
+                     "PPxActor",
+                     PVec3{0.0f, y, 0.0f},
+                     CentredBox(0.1f, 0.38f, 0.1f),
+                     {{"PxShape", 3}, {"Static", 0}}});
+    const char* marker = i == 1 ? "chainJoint1" : (i == 2 ? "chainJoint2" : "chainJoint3");
+    parts.push_back({marker, -1, "", PVec3{0.0f, y - 0.4f, 0.0f}, CentredBox(0.05f, 0.05f, 0.05f)});
+    behaviours.push_back(PPxFixedJoint::CreateNamed(marker));
+  }
+  auto* player = PAniPlayer::CreateNamed("aniPlayer");
+  player->SetAniControlTarget("aniControl");
+  behaviours.push_back(player);
+  bool ok = SaveModel(
+      folder, kRollingBallModel, PartsClump(kRollingBallModel, parts, kLitModelFlags, materials),
+      materials, {{skin, MakeFacade(steel)}}, +[](PTokenWriter& w) {
+        WriteTurnClips(w, {{"melt", 0.0f, 1800.0f, "ballTurn", "wreckingBall"}});
+      });
+  return WriteCompanionEntity(folder, kRollingBallModel, behaviours) && ok;
+}
+
+// An asteroid of the hail: a rock body inside a debris switch that bursts into two pieces on a
+// hard hit; its clip "fall" of ten seconds ends its turn, and the server may use it again.
+bool WriteAsteroidModel(const std::string& folder) {
+  const unsigned char rock[3] = {110, 90, 80};
+  const std::string skin = std::string(kAsteroidModel) + "_skin";
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
+  const std::vector<std::pair<const char*, int32_t>> body = {{"PxShape", 1}, {"Static", 0}};
+  const std::vector<SFramePart> parts = {
+      {"rockSwitch", -1, "PDebrisSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt},
+      {"intact", 0, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt},
+      {"rockBody",
+       1,
+       "PPxActor",
+       PVec3{0.0f, 0.0f, 0.0f},
+       CentredBox(0.8f, 0.8f, 0.8f),
+       body,
+       {{"MassTotal", 200.0f}, {"TouchForceThreshold", 5000.0f}}},
+      {"debris", 0, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt},
+      {"rockPiece0",
+       3,
+       "PPxActor",
+       PVec3{0.4f, 0.0f, 0.0f},
+       CentredBox(0.4f, 0.4f, 0.4f),
+       body,
+       {{"MassTotal", 100.0f}}},
+      {"rockPiece1",
+       3,
+       "PPxActor",
+       PVec3{-0.4f, 0.0f, 0.0f},
+       CentredBox(0.4f, 0.4f, 0.4f),
+       body,
+       {{"MassTotal", 100.0f}}},
+  };
+  bool ok = SaveModel(
+      folder, kAsteroidModel, PartsClump(kAsteroidModel, parts, kLitModelFlags, materials),
+      materials, {{skin, MakeFacade(rock)}}, +[](PTokenWriter& w) {
+        WriteTurnClips(w, {{"fall", 0.0f, 300.0f, "rockTurn", "rockSwitch"}});
+      });
+  auto* player = PAniPlayer::CreateNamed("aniPlayer");
+  player->SetAniControlTarget("aniControl");
+  return WriteCompanionEntity(folder, kAsteroidModel, player) && ok;
+}
+
+bool WriteHazardModels(const std::string& folder) {
+  const unsigned char blue[3] = {60, 120, 230};
+  bool ok = WriteItemBoxModel(folder);
+  ok = WriteItemBoxCompanion(folder) && ok;
+  ok = WriteDropModel(folder, kManualDropModel, blue, true) && ok;
+  ok = WriteCompanionEntity(folder, kManualDropModel, DropPlayer()) && ok;
+  ok = WriteArmyTruckModel(folder) && ok;
+  ok = WriteRollingBallModel(folder) && ok;
+  return WriteAsteroidModel(folder) && ok;
+}
+
+// In "commonMissionLayer": the item box glued to the first floor's west wall of the first
+// target building, a barrel's item drop placed by hand on the street south of the park, and
+// the army's truck in the city's far corner, out of the UFO's way.
+void AddMissionHazards(PLayer* layer) {
+  const PVec3 park = GetSignPosition();
+  const SDestructible& first = GetDestructibles()[0];
+  const PVec3 box{park.x + first.dx - first.half - kItemBoxHalf - 0.01f,
+                  kStoreyHeight + (kStoreyHeight - 2.0f * kSlabHalf) * 0.5f, park.z + first.dz};
+  POCharRef* boxRef = POCharRef::CreateNamed("itemBox01");
+  boxRef->CreateFrame();
+  boxRef->SetCharFileName(kItemBoxModel);
+  boxRef->SetPosition(box);
+  layer->AddChild(boxRef);
+
+  auto* drop = PItemDrop::CreateNamed("manualItemDrop01Drop");
+  drop->SetManualSpawn(true);
+  drop->SetItemType(PActionItem::kExplosiveBarrel);
+  AddEntityWithCharRef(layer, "manualItemDrop01Entity", "manualItemDrop01", kManualDropModel,
+                       PVec3{park.x, 0.4f, park.z - 30.0f}, drop);
+
+  const float size = GetCitySize();
+  POCharRef* truck = POCharRef::CreateNamed("armyTruck01");
+  truck->CreateFrame();
+  truck->SetCharFileName(kArmyTruckModel);
+  truck->SetPosition(PVec3{size - 8.0f, kCarHeight + 0.2f, size - 14.0f});
+  layer->AddChild(truck);
+}
+
+// In "itemLayer": the asteroids' server and the rolling ball's template, hidden: an entity bound
+// to its char ref with the ball's item and the debris ball.
+void AddItemLayerHazards(PLayer* layer) {
+  AddEffectServer(layer, PAsteroidHail::kServerName, kAsteroidModel, kAsteroidInstances,
+                  PSpecialFXBehaviour::kAnimPlay);
+  POCharRef* charRef = POCharRef::CreateNamed(kRollingBallModel);
+  charRef->CreateFrame();
+  charRef->SetCharFileName(kRollingBallModel);
+  charRef->SetInitialVisibility(0);
+  layer->AddChild(charRef);
+  auto* item = PActionItem::CreateNamed("rollingBallItem");
+  item->SetItemType(kBallItemType);
+  item->SetAddToInventory(1);
+  auto* ball = PDebrisBall::CreateNamed("debrisBall");
+  auto* entity = PEntity::CreateNamed(kRollingBallTemplate);
+  entity->SetCharRefName(kRollingBallModel);
+  entity->AddBehaviour(item);
+  entity->AddBehaviour(ball);
+  layer->AddChild(entity);
+  for (PBehaviour* behaviour : {static_cast<PBehaviour*>(item), static_cast<PBehaviour*>(ball)}) {
+    if (layer->HoldsChild(behaviour)) {
+      layer->RemoveChild(behaviour);
+    }
+  }
 }
 
 // The layers and screen layers a mission loads into its level.
