@@ -416,14 +416,24 @@ void PCementHistoryManager::RecordHistory(PCementHistoryNode* record) {
 }
 
 void PCementHistoryManager::UndoHistory() {
-  if (PCementHistoryNode* record = GetCurrentRecord()) {
+  while (PCementHistoryNode* record = GetCurrentRecord()) {
     record->Undo();
     --m_current;
+    if (!record->GetJoined()) {
+      break;
+    }
   }
 }
 
 void PCementHistoryManager::RedoHistory() {
   if (PCementHistoryNode* record = GetNextRecord()) {
+    record->Redo();
+    ++m_current;
+  }
+  while (PCementHistoryNode* record = GetNextRecord()) {
+    if (!record->GetJoined()) {
+      break;
+    }
     record->Redo();
     ++m_current;
   }
@@ -458,12 +468,13 @@ void PCementHistoryManager::RecordCreate(POCharRef* object) {
 }
 
 void PCementHistoryManager::RecordMove(PObject* object, const PVec3& oldPosition,
-                                       const PVec3& newPosition) {
+                                       const PVec3& newPosition, bool joined) {
   if (object == nullptr) {
     return;
   }
   auto* record = PCementHistoryNodeMove::CreateNamed(object->GetName());
   record->Set(object, oldPosition, newPosition);
+  record->SetJoined(joined);
   Record(record);
 }
 
