@@ -161,17 +161,10 @@ void PCementToolSelector::SelectOption(int index) {
   if (PCementToolMover::SelectedCurvePoint() == nullptr) {
     return;
   }
-  PCementToolManager* manager = PCementToolManager::GetInstance();
-  PCementTool* tool =
-      manager != nullptr ? manager->FindToolByType(PCementToolMover::s_typeId) : nullptr;
-  if (tool == nullptr) {
-    return;
-  }
-  auto* mover = static_cast<PCementToolMover*>(tool);
   if (index == 0) {
-    mover->InsertCurvePoint();
+    PCementToolMover::InsertCurvePoint();
   } else if (index == 1) {
-    mover->ReverseCurveDirection();
+    PCementToolMover::ReverseCurveDirection();
   }
 }
 

@@ -274,8 +274,9 @@ class PCementToolMover : public PCementToolRotate {
   PVec3 ComputeTargetPosition(PObject* object);
   // The point snapped to a path curve or to the step of the definition (or the tool's).
   void SnapPoint(PVec3& point, PCementCharDef* definition);
-  void InsertCurvePoint();
-  void ReverseCurveDirection();
+  // The curve edits on the selected curve point (nothing without one).
+  static void InsertCurvePoint();
+  static void ReverseCurveDirection();
 
   float GetMoveSnap() const { return m_moveSnap; }
   void SetMoveSnap(float step) { m_moveSnap = step; }

@@ -16,6 +16,7 @@
 #include "editor/PCementTools.h"
 #include "gfx/PMaterial.h"
 #include "physics/level/PhysicsTestWorld.h"
+#include "physics/vehicles/PVehiclePath.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/level/PLayer.h"
@@ -302,6 +303,44 @@ TEST_F(CementEditToolsTest, ScalingStretchesOneAxisAndSetsYToOne) {
   EXPECT_NEAR(box->GetScale().x, 3.0f, 1e-5f);
   EXPECT_NEAR(box->GetScale().z, 3.5f, 1e-5f);
   delete scale;
+}
+
+// The curve edits on a path of three points with the middle one selected: reversing swaps
+// the ends' positions, inserting copies the point 2.5 on in x and z right after it and selects
+// the copy.
+TEST_F(CementEditToolsTest, ACurvePointGetsAPointAfterItAndThePathTurnsRound) {
+  auto* path = PVehiclePath::CreateNamed("route");
+  std::vector<POCharRef*> points;
+  for (const char* name : {"routeA", "routeB", "routeC"}) {
+    POCharRef* point = Box(name, 10.0f * float(points.size()), 0);
+    point->SetCharFileName("curvePoint");
+    path->AddCornerPoint(path->GetCornerPointCount(), point);
+    points.push_back(point);
+  }
+  EXPECT_EQ(m_mover->GetOptionCount(), 4);
+  EXPECT_EQ(m_selector->GetOptionCount(), 0);
+  m_location->AddToSelection(points[1], false);
+  ASSERT_EQ(m_mover->GetOptionCount(), 6);
+  EXPECT_STREQ(m_mover->GetOptionText(4).c_str(), "Insert Curve Point");
+  EXPECT_STREQ(m_selector->GetOptionText(1).c_str(), "Reverse Curve Direction");
+  m_mover->SelectOption(5);
+  EXPECT_NEAR(points[0]->GetWorldPositionValue().x, 20.0f, 1e-4f);
+  EXPECT_NEAR(points[1]->GetWorldPositionValue().x, 10.0f, 1e-4f);
+  EXPECT_NEAR(points[2]->GetWorldPositionValue().x, 0.0f, 1e-4f);
+  EXPECT_EQ(path->GetCornerPoint(0), points[0]) << "the order stays";
+
+  m_selector->SelectOption(0);  // the selector offers the mover's insertion
+  ASSERT_EQ(path->GetCornerPointCount(), 4);
+  PObject* inserted = path->GetCornerPoint(2);
+  ASSERT_NE(inserted, nullptr);
+  EXPECT_STREQ(inserted->GetName(), "routeB1");
+  EXPECT_EQ(inserted->GetParentGroup(), m_layer);
+  EXPECT_NEAR(inserted->GetWorldPositionValue().x, 12.5f, 1e-4f);
+  EXPECT_NEAR(inserted->GetWorldPositionValue().z, 2.5f, 1e-4f);
+  EXPECT_EQ(path->GetCornerPoint(3), points[2]);
+  ASSERT_EQ(m_location->GetSelectionCount(), 1);
+  EXPECT_EQ(m_location->GetSelected(0), inserted);
+  delete path;
 }
 
 }  // namespace
