@@ -68,6 +68,29 @@ PVec3 CameraPosition(PCamera* camera) {
 
 }  // namespace
 
+POCharRef* PCementCursor::CharRefOfShape(const PxShape* shape) {
+  return CharRefShowing(NodeOf(shape));
+}
+
+bool PCementCursor::FindTopSurface(const PVec3& at, PVec3& out) {
+  PLevelPhysics* physics = GetCurrentLevelPhysics();
+  PxScene* scene = physics != nullptr ? physics->GetScene() : nullptr;
+  if (scene == nullptr) {
+    return false;
+  }
+  const PxSceneQueryFilterData filter = PrepareQuery();
+  PxRaycastHit hit;
+  physics->LockScene();
+  const bool found = scene->raycastSingle(
+      PxVec3(at.x, at.y + kStackAbove, at.z), PxVec3(0.0f, -1.0f, 0.0f), kStackAbove + kStackBelow,
+      PxSceneQueryFlag::eIMPACT | PxSceneQueryFlag::eDISTANCE, hit, filter, this);
+  physics->UnlockScene();
+  if (found) {
+    out = PVec3{hit.impact.x, hit.impact.y, hit.impact.z};
+  }
+  return found;
+}
+
 PCementCursor::PCementCursor() { s_instance = this; }
 
 PCementCursor::~PCementCursor() {

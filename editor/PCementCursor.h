@@ -93,6 +93,11 @@ class PCementCursor : public PCursor, public PxSceneQueryFilterCallback {
 
   // The process-wide cursor, or null.
   static PCementCursor* GetInstance() { return s_instance; }
+  // Where a ray down from kStackAbove over the point first meets the scene (selected and
+  // carried objects ignored); false, out unchanged, without a hit.
+  bool FindTopSurface(const PVec3& at, PVec3& out);
+  // The char ref whose character holds the node of the shape's actor, or null.
+  static POCharRef* CharRefOfShape(const PxShape* shape);
   // The last pointer points at view depths 10 and 20 (zero until first set).
   static const PVec3& GetNearPoint() { return s_near; }
   static const PVec3& GetFarPoint() { return s_far; }

@@ -85,6 +85,8 @@ class PCementNodeDef : public PCharInfoDNode {
   int GetShowInCharRefBrowser() const { return m_showInCharRefBrowser; }
   // Stores the flag and marks it given.
   void SetRandomRotation(int flag);
+  void SetMoveSnap(float step) { m_moveSnap = step; }
+  void SetVisibilityLayer(const char* layer) { m_visibilityLayer = layer != nullptr ? layer : ""; }
   bool IsRandomRotationGiven() const { return m_randomRotationGiven; }
 
  protected:
@@ -139,6 +141,8 @@ class PCementCharDef : public PCementNodeDef {
   int GetScalable() const { return m_scalable; }
   int GetSmartGridUpdate() const { return m_smartGridUpdate; }
   int GetStackable() const { return m_stackable; }
+  void SetSelectable(int flag) { m_selectable = flag; }
+  void SetDeleteable(int flag) { m_deleteable = flag; }
   float GetAttachOffsetAngleY() const { return m_attachOffsetAngleY; }
   float GetPaintDistanceFactor() const { return m_paintDistanceFactor; }
   int GetCheckPriority() const { return m_checkPriority; }

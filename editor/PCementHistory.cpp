@@ -417,10 +417,13 @@ void PCementHistoryManager::RecordHistory(PCementHistoryNode* record) {
 }
 
 void PCementHistoryManager::UndoHistory() {
-  if (PCementHistoryNode* record = GetCurrentRecord()) {
+  while (PCementHistoryNode* record = GetCurrentRecord()) {
     record->Undo();
     --m_current;
     PCementLevelLocation::NotifyLevelEdited();
+    if (!record->GetJoined()) {
+      break;
+    }
   }
 }
 
@@ -428,6 +431,13 @@ void PCementHistoryManager::RedoHistory() {
   if (PCementHistoryNode* record = GetNextRecord()) {
     record->Redo();
     ++m_current;
+    while (PCementHistoryNode* joined = GetNextRecord()) {
+      if (!joined->GetJoined()) {
+        break;
+      }
+      joined->Redo();
+      ++m_current;
+    }
     PCementLevelLocation::NotifyLevelEdited();
   }
 }
@@ -461,12 +471,13 @@ void PCementHistoryManager::RecordCreate(POCharRef* object) {
 }
 
 void PCementHistoryManager::RecordMove(PObject* object, const PVec3& oldPosition,
-                                       const PVec3& newPosition) {
+                                       const PVec3& newPosition, bool joined) {
   if (object == nullptr) {
     return;
   }
   auto* record = PCementHistoryNodeMove::CreateNamed(object->GetName());
   record->Set(object, oldPosition, newPosition);
+  record->SetJoined(joined);
   Record(record);
 }
 

@@ -39,6 +39,10 @@ class PCementHistoryNode : public PNode {
   virtual const char* GetDescription() { return "Implement me!"; }
 
   int GetUndone() const { return m_undone; }
+  // A record that continues the one before it (one more object of the same move): undone and
+  // redone together with it.
+  bool GetJoined() const { return m_joined; }
+  void SetJoined(bool joined) { m_joined = joined; }
 
  protected:
   // Logs that the record's object is gone; true when it is.
@@ -57,6 +61,7 @@ class PCementHistoryNode : public PNode {
   std::string& Description();
 
   int m_undone = 0;
+  bool m_joined = false;
   // The last description given; made when first asked for (most records never are).
   std::unique_ptr<std::string> m_description;
 };
@@ -182,9 +187,9 @@ class PCementHistoryManager : public PStateMachine {
 
   // The redo tail goes (last first), then the record is appended and becomes current.
   void RecordHistory(PCementHistoryNode* record);
-  // Nothing with no current record.
+  // Nothing with no current record; a record joined to the one before takes that one along.
   void UndoHistory();
-  // Nothing with no record after the current one.
+  // Nothing with no record after the current one; records joined to it come along.
   void RedoHistory();
   // The next undo's record, or null.
   PCementHistoryNode* GetCurrentRecord() const;
@@ -198,7 +203,9 @@ class PCementHistoryManager : public PStateMachine {
   static PCementHistoryManager* GetCurrent() { return s_current; }
   // Records into the process-wide history (logged and dropped without one).
   static void RecordCreate(POCharRef* object);
-  static void RecordMove(PObject* object, const PVec3& oldPosition, const PVec3& newPosition);
+  // joined: the record continues the one before it (the same move of several objects).
+  static void RecordMove(PObject* object, const PVec3& oldPosition, const PVec3& newPosition,
+                         bool joined = false);
   static void RecordRotate(PObject* object, const PQuat& oldRotation, const PQuat& newRotation);
   // No record for a grid piece (a definition with a footprint).
   static void RecordDelete(POCharRef* object);

@@ -215,26 +215,7 @@ PCementCharDef* PCementLevelLocation::FindCharDef(const char* name) {
 }
 
 void PCementLevelLocation::CloneIntoEditLayer(PDNode* node) {
-  PLayer* layer = GetEditLayer();
-  if (layer == nullptr || node == nullptr) {
-    return;
-  }
-  PString name;
-  for (int n = 1;; ++n) {
-    name.Format("%s%d", node->GetName(), n);
-    if (layer->GetObjectByName(name.c_str()) == nullptr) {
-      break;
-    }
-  }
-  PNode* copy = node->Clone(nullptr);
-  if (copy == nullptr || !copy->IsOfType(PDNode::s_typeId)) {
-    delete copy;
-    return;
-  }
-  copy->SetName(name.c_str());
-  PausePhysics(true);
-  layer->AddChild(static_cast<PDNode*>(copy));
-  PausePhysics(false);
+  PCementToolSelector::CloneNode(node, GetEditLayer());
 }
 
 // ---------------------------------------------------------------------------------------

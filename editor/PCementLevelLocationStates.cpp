@@ -8,6 +8,7 @@
 #include "editor/PCementLevel.h"
 #include "editor/PCementLevelLocation.h"
 #include "editor/PCementMenus.h"
+#include "editor/PCementTools.h"
 #include "engine/PEngineLog.h"
 #include "engine/PModuleLoadingScreen.h"
 #include "engine/PSettings.h"
@@ -237,12 +238,11 @@ void PCementLevelLocation::OnStateChanged() {
     RebuildCategoryGrids();
     CopyDefaultMissionElements();
     CollectWalkabilityBoundary();
-    if (PLevel* level = GetCurrentLevel()) {
+    PCementToolManager* manager = PCementToolManager::GetInstance();
+    if (PCementTool* layers =
+            manager != nullptr ? manager->FindToolByType(PCementToolLayers::s_typeId) : nullptr) {
       for (const char* name : kHiddenLayers) {
-        PGroup* layer = level->GetLayerByName(name);
-        if (layer != nullptr && layer->IsOfType(PLayer::s_typeId)) {
-          static_cast<PLayer*>(layer)->SetVisible(0);
-        }
+        layers->SelectOptionByName(name);
       }
     }
   }

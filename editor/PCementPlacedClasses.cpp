@@ -3,7 +3,9 @@
 #include <cstring>
 
 bool PCementPlacedClasses::MayCreate(const char* className) {
-  static constexpr const char* kRecords[] = {"PCementLevel", "POstrelMission", "PMissionItem"};
+  // The records of the file, and the paths that run through placed curve points.
+  static constexpr const char* kRecords[] = {"PCementLevel", "POstrelMission", "PMissionItem",
+                                             "PVehiclePath"};
   if (className == nullptr) {
     return false;
   }

@@ -138,40 +138,8 @@ void PCementTool::ProjectToHeight(PVec3& point, float height) {
   point = PVec3{eye.x + (point.x - eye.x) * t, height, eye.z + (point.z - eye.z) * t};
 }
 
-PNODE_DESCRIPTION(PCementToolRotate) {
-  using T = PCementToolRotate;
-  static constexpr PClassRow kRows[] = {
-      Attr::Float<&T::m_rotateSnap, &T::m_rotateSnap>("SnapDist").Listed(3),
-  };
-  static constexpr PClassDescription kDescription{
-      .typeName = "CementToolRotate", .rows = kRows, .scratchGets = true};
-};
-PNODE_DEFINE(PCementToolRotate);
-
-PNode* PCementToolRotate::Clone(PNode* target) {
-  return PCloneFromRows<PCementTool>(*this, target);
-}
-
-PNODE_DESCRIPTION(PCementToolMover) {
-  using T = PCementToolMover;
-  static constexpr PClassRow kRows[] = {
-      Attr::Float<&T::m_moveSnap, &T::m_moveSnap>("SnapDist").Listed(4),
-  };
-  static constexpr PClassDescription kDescription{
-      .typeName = "CementToolMover", .rows = kRows, .scratchGets = true};
-};
-PNODE_DEFINE(PCementToolMover);
-
-PNode* PCementToolMover::Clone(PNode* target) {
-  return PCloneFromRows<PCementToolRotate>(*this, target);
-}
-
 PNODE_PLAIN_DEFINE(PCementToolCreator, PCementTool, "CementToolCreator");
-PNODE_PLAIN_DEFINE(PCementToolSelector, PCementTool, "CementToolSelector");
 PNODE_PLAIN_DEFINE(PCementToolPainter, PCementTool, "CementToolPainter");
-PNODE_PLAIN_DEFINE(PCementToolFill, PCementTool, "CementToolFill");
-PNODE_PLAIN_DEFINE(PCementToolLayers, PCementTool, "CementToolLayers");
-PNODE_PLAIN_DEFINE(PCementToolScale, PCementTool, "CementToolScale");
 
 POCharRef* PCementToolCreator::CreateCharRef(PGroup* group, PCementCharDef* definition,
                                              const char* name) {

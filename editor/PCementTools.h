@@ -1,12 +1,19 @@
 #pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/PBaseArray.h"
 #include "core/PString.h"
 #include "core/PStringArray.h"
+#include "core/PQuat.h"
 #include "core/PVector.h"
 #include "engine/PNodeHandle.h"
 #include "engine/PStateMachine.h"
 #include "scene/nodes/PNodeHandleArray.h"
 
 class PCementCharDef;
+class PCharInfoCategory;
+class PObject;
 class PGroup;
 class POCharRef;
 
@@ -87,34 +94,158 @@ class PCementToolCreator : public PCementTool {
   static POCharRef* CreateCharRef(PGroup* group, PCementCharDef* definition, const char* name);
 };
 
-// Selects, clones and deletes edited objects.
+// Picks placed objects with the pointer: the object under it is the candidate, a drag on the
+// ground makes everything in its rectangle candidates, and the release selects them (with
+// Shift held, toggles them). Selected objects are tinted green, candidates blue, each with its
+// colours from before the first tint kept for restoring. While a curve point is selected it
+// offers the mover's curve edits. The most recently made selector is the process-wide one.
 class PCementToolSelector : public PCementTool {
   PNODE_CLASS(PCementToolSelector, PCementTool)
 
  public:
-  PCementToolSelector() = default;
+  static constexpr std::uint8_t kSelectedTint[3] = {0, 255, 0};
+  static constexpr std::uint8_t kCandidateTint[3] = {0, 0, 255};
+  // A rectangle thinner than this in x or z picks nothing.
+  static constexpr float kMinRectangle = 0.1f;
+  static constexpr int kMaxOverlapHits = 2048;
+  static constexpr float kBoxHalfHeight = 250.0f;
+
+  PCementToolSelector();
+  // Clears the process-wide selector when it is this one; saved colours are not written back.
+  ~PCementToolSelector() override;
   PNode* Clone(PNode* target) override;
+
+  // The tool's, then, in an editor level, the tool hears the location's selection changes.
+  void PostInitOnce(PDNode* group) override;
+  // While selected, with a pointer over the scene: press, drag and release (see the class).
+  void FrameMove(float dt) override;
+  // The tool's; leaving SELECTED drops the candidates and refreshes the tints.
+  void OnStateChanged() override;
+  // eDeleted drops the node from the lists and its colours; a selection change refreshes the
+  // tints; then the node's.
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
+  // The hint, then the tooltip with its shortcut.
+  PString GetToolTipWithShortcut() override;
+  // The curve edits while a curve point is selected, else none.
+  int GetOptionCount() override;
+  PString GetOptionText(int index) override;
+  void SelectOption(int index) override;
+
+  // The node becomes the one candidate (none: no candidate); its index when it already was.
+  int SetCandidate(PDNode* node);
+  // Every node not yet a candidate joins; candidates not in the list go, last first.
+  void SetCandidates(const std::vector<PDNode*>& nodes);
+  // The candidates join the location's selection (or, with Shift, leave it when selected);
+  // without Shift the selection is replaced.
+  void CommitSelection();
+  // The selection tinted green, the candidates blue, everything else restored.
+  void RefreshHighlights();
+
+  // The char refs of the edited group in the rectangle of x and z between the two points.
+  std::vector<PDNode*> ObjectsInBox(const PVec3& a, const PVec3& b) const;
+  // The object the ray from the eye along the direction meets first, else the cursor's first
+  // hovered object of the edited group; null when none.
+  PDNode* PickObject(const PVec3& eye, const PVec3& direction) const;
+  // Press, drag and release at a ground point (the per-frame update's steps).
+  void PressAt(const PVec3& point);
+  void DragTo(const PVec3& point);
+
+  // A copy of the node in the group named like it with the next free number ("name1", ...),
+  // added with the physics paused; null when the node cannot be copied.
+  static PDNode* CloneNode(PDNode* node, PGroup* group);
+
+  int GetCandidateCount() const { return m_candidates.GetCount(); }
+  PDNode* GetCandidate(int index) const { return m_candidates.Get(index); }
+  int GetShownSelectionCount() const { return m_shown.GetCount(); }
+  int GetSavedColourCount() const { return int(m_saved.size()); }
+  const PString& GetHint() const { return m_hint; }
+  // The process-wide selector, or null.
+  static PCementToolSelector* GetInstance() { return s_instance; }
+
+ private:
+  struct SSavedColours {
+    PNodeHandle<PDNode> node;
+    std::vector<std::uint32_t> colours;
+  };
+  void AddCandidate(PDNode* node);
+  // Green when selected, else restored.
+  void Release(PDNode* node);
+  void Tint(PDNode* node, const std::uint8_t rgb[3]);
+  void Restore(PDNode* node);
+  void Listen(PDNode* node);
+  SSavedColours* FindSaved(const PDNode* node);
+  void ListenToSelection(bool listen);
+
+  PNodeHandleArray<PDNode> m_candidates;
+  PNodeHandleArray<PDNode> m_shown;
+  std::vector<SSavedColours> m_saved;
+  PVec3 m_start{};
+  PString m_hint;
+  static inline PCementToolSelector* s_instance = nullptr;
 };
 
-// Turns the selection about the y axis in steps of SnapDist (radians). Block after the tool's:
-// SnapDist (float32).
+// Turns objects about the y axis in steps of SnapDist (radians): a random turn of the
+// selection, the snap step (90, 1 or 45 degrees) and the drag with the secondary button that
+// the mover and the painter run. Block after the tool's: SnapDist (float32).
 class PCementToolRotate : public PCementTool {
   PNODE_CLASS(PCementToolRotate, PCementTool)
 
  public:
-  PCementToolRotate() = default;
+  static constexpr float kStep90 = 1.5707964f;
+  static constexpr float kStep45 = 0.78539819f;
+  static constexpr float kStep1 = 0.017453292f;
+  // Radians of turn per pixel of accumulated drag, and the bound beyond which it restarts.
+  static constexpr float kDragScale = 0.01f;
+  static constexpr float kDragLimit = 100000.0f;
+
+  PCementToolRotate();
   PNode* Clone(PNode* target) override;
+  // Not while a grid piece is selected.
+  bool CanSelect() override;
+  int GetOptionCount() override { return 2; }
+  PString GetOptionText(int index) override;
+  // 0: a random turn of every selected object; 1: the next snap step.
+  void SelectOption(int index) override;
+
+  // A random yaw rounded to the snap step (the definition's RandomRotationDegree when set).
+  void RandomRotate(PObject* object);
+  // One frame of the drag-to-rotate on the object, from the active controller.
+  void RotateByDrag(PObject* object);
+  // What one frame of the drag reads: the secondary button released, pressed and held, a
+  // pointer available, the step keys pressed, and the pointer's x in pixels.
+  struct SDragInput {
+    bool released = false;
+    bool pressed = false;
+    bool held = false;
+    bool pointer = true;
+    bool stepDown = false;
+    bool stepUp = false;
+    float pointerX = 0.0f;
+  };
+  void RotateStep(PObject* object, const SDragInput& input);
 
   float GetRotateSnap() const { return m_rotateSnap; }
+  int GetSnapMode() const { return m_snapMode; }
+  // The mode 90, 45 or 1 with its angle.
+  void SetSnapMode(int mode);
+  float GetAccumulatedDrag() const { return m_accumulated; }
 
  private:
   friend struct PNodeDescriptionOf<PCementToolRotate>;
-  float m_rotateSnap = 1.5707964f;
+  float m_rotateSnap = kStep90;
+  int m_snapMode = 90;
+  float m_dragStartX = 0.0f;
+  float m_accumulated = 0.0f;
+  PQuat m_dragStartRotation{0.0f, 0.0f, 0.0f, 1.0f};
+  int m_cursorStart[2] = {0, 0};
+  bool m_cursorKnown = false;
 };
 
-// Moves the selection in steps of its own SnapDist (units). Its own field shares the name of
-// the rotate tool's: the name reaches only the mover's, the enumeration lists the name twice
-// and its record holds the rotate tool's block before its own. Block after the rotate tool's:
+// Drags the selected objects over the ground or onto other objects, keeping their layout,
+// snapped to its own SnapDist (units) or to a path curve; turns the object under the pointer
+// with the secondary button; edits path curves. Its own field shares the name of the rotate
+// tool's: the name reaches only the mover's, the enumeration lists the name twice and its
+// record holds the rotate tool's block before its own. Block after the rotate tool's:
 // SnapDist (float32).
 class PCementToolMover : public PCementToolRotate {
   PNODE_CLASS(PCementToolMover, PCementToolRotate)
@@ -123,11 +254,55 @@ class PCementToolMover : public PCementToolRotate {
   PCementToolMover() = default;
   PNode* Clone(PNode* target) override;
 
+  // The rotate tool's two, snap and snap-to-path, and the curve edits while a curve point is
+  // selected.
+  int GetOptionCount() override;
+  PString GetOptionText(int index) override;
+  void SelectOption(int index) override;
+  // The state machine's; while selected: the move by the main button, then the turn of the
+  // hovered object.
+  void FrameMove(float dt) override;
+
+  void BeginMove(const std::vector<PDNode*>& nodes);
+  void UpdateMove();
+  // With record, one undo entry per moved object; then nothing is moved.
+  void EndMove(bool record);
+  void SnapAnchorToCursor();
+  void RotateHovered();
+  // Where the object goes for the pointer's world point (the grid piece rules, snapping and
+  // the pivot offset applied).
+  PVec3 ComputeTargetPosition(PObject* object);
+  // The point snapped to a path curve or to the step of the definition (or the tool's).
+  void SnapPoint(PVec3& point, PCementCharDef* definition);
+  // The curve edits on the selected curve point (nothing without one).
+  static void InsertCurvePoint();
+  static void ReverseCurveDirection();
+
   float GetMoveSnap() const { return m_moveSnap; }
+  void SetMoveSnap(float step) { m_moveSnap = step; }
+  bool GetSnap() const { return m_snap; }
+  void SetSnap(bool snap) { m_snap = snap; }
+  bool GetSnapToPath() const { return m_snapToPath; }
+  const PVec3& GetAnchor() const { return m_anchor; }
+  int GetMovedCount() const { return m_moved.GetCount(); }
+  const PVec3& GetGrabOffset() const { return m_grabOffset; }
+
+  // The selected curve point of the location (a "curvePoint" char ref with a path), or null.
+  static POCharRef* SelectedCurvePoint();
 
  private:
   friend struct PNodeDescriptionOf<PCementToolMover>;
+  // The grab offset's y from what is under the pointer.
+  void UpdateGrabHeight();
+
   float m_moveSnap = 2.0f;
+  bool m_snap = true;
+  bool m_snapToPath = false;
+  PVec3 m_anchor{};
+  PNodeHandleArray<PObject> m_moved;
+  std::vector<PVec3> m_startPositions;
+  PVec3 m_grabOffset{};
+  float m_boxTop = 0.0f;
 };
 
 // Paints objects of the chosen definition along the cursor's path.
@@ -145,31 +320,98 @@ class PCementToolPainter : public PCementTool {
   PNodeHandleArray<POCharRef> m_carried;
 };
 
-// Fills a rectangle of grid cells with a category's pieces.
+// Paints rectangles of ground cells with a style in a char category's level grid (or frees
+// every category's, "clear") and has the editor level location re-run the smart placement
+// around them. The drag's points are snapped to multiples of 5 in x and z.
 class PCementToolFill : public PCementTool {
   PNODE_CLASS(PCementToolFill, PCementTool)
 
  public:
-  PCementToolFill() = default;
+  static constexpr int kStyleCount = 7;
+  static constexpr float kSnap = 5.0f;
+  // Cells of smart update around the painted area.
+  static constexpr int kUpdateMargin = 12;
+
+  // The style table; asphalt current.
+  PCementToolFill();
   PNode* Clone(PNode* target) override;
+  int GetOptionCount() override { return kStyleCount; }
+  PString GetOptionText(int index) override;
+  void SelectOption(int index) override;
+  // The state machine's; exactly in SELECTED with a pointer over the scene: press, drag
+  // (its outline drawn) and release (the fill).
+  void FrameMove(float dt) override;
+
+  // The steps of the per-frame update at a pointer world point.
+  void PressAt(const PVec3& point);
+  void DragTo(const PVec3& point);
+  // The current entry over the cells of the start and end points.
+  void ApplyFill();
+
+  const PVec3& GetStart() const { return m_start; }
+  const PVec3& GetEnd() const { return m_end; }
+  int GetCurrentStyle() const { return m_current; }
+  const char* GetCategoryName(int index) const;
+  const char* GetStyleName(int index) const;
+
+ private:
+  // The point on the ground plane, snapped to the cells' step.
+  static PVec3 SnapToGround(const PVec3& point);
+
+  PStringArray m_categories;
+  PStringArray m_styles;
+  int m_current = 5;
+  PVec3 m_start{};
+  PVec3 m_end{};
 };
 
-// Shows and hides the editor's visibility layers.
+// Shows and hides the placed objects by the visibility layer of their definitions: "Other"
+// (no layer) first, then every layer the level's definitions name, all shown at the start.
 class PCementToolLayers : public PCementTool {
   PNODE_CLASS(PCementToolLayers, PCementTool)
 
  public:
+  static constexpr const char* kOther = "Other";
+
   PCementToolLayers() = default;
   PNode* Clone(PNode* target) override;
+  // The state machine's, then the layer names from the current level's definitions.
+  void InitOnce(PDNode* group) override;
+  int GetOptionCount() override { return m_optionNames.GetCount(); }
+  PString GetOptionText(int index) override;
+  // Toggles layer i: the edited group's objects of that layer are shown or hidden.
+  void SelectOption(int index) override;
+
+  // "Other" and the distinct layers of the definitions of the categories, in the order found
+  // (without categories, those of the current level's characters).
+  void BuildLayerNames();
+  void BuildLayerNames(const PBaseArray<PCharInfoCategory>& categories);
+  bool IsLayerVisible(int index) const;
+
+ private:
+  std::vector<int> m_visible;
 };
 
-// Scales the selection.
+// Stretches the last selected object along its x axis (main button) or z axis (secondary
+// button) by the pointer's horizontal movement; y scale is always 1.
 class PCementToolScale : public PCementTool {
   PNODE_CLASS(PCementToolScale, PCementTool)
 
  public:
   PCementToolScale() = default;
   PNode* Clone(PNode* target) override;
+  // Not while a grid piece is selected.
+  bool CanSelect() override;
+  void FrameMove(float dt) override;
+  // One frame of the scale drag on the object with the buttons and the normalised pointer x.
+  void ScaleStep(PObject* object, bool mainHeld, bool mainPressed, bool secondaryHeld,
+                 bool secondaryPressed, float pointerX);
+
+ private:
+  PVec3 m_startScale{1.0f, 1.0f, 1.0f};
+  float m_startPointer[2] = {0.0f, 0.0f};
+  bool m_dragX = false;
+  bool m_dragZ = false;
 };
 
 // Keeps the tools of its group and exactly one current tool (or none), switches tools on

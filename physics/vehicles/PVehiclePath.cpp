@@ -176,9 +176,38 @@ PObject* PVehiclePath::GetCornerPoint(int index) const {
                                                      : nullptr;
 }
 
+std::vector<PNodeHandle<PVehiclePath>>& PVehiclePath::MarkerPaths() {
+  static std::vector<PNodeHandle<PVehiclePath>> paths;
+  return paths;
+}
+
+int PVehiclePath::FindCornerPoint(const PObject* marker) const {
+  for (int i = 0; marker != nullptr && i < GetCornerPointCount(); ++i) {
+    if (m_cornerPoints[std::size_t(i)].Get() == marker) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+PVehiclePath* PVehiclePath::FindPathOfCornerPoint(const PObject* marker) {
+  std::vector<PNodeHandle<PVehiclePath>>& paths = MarkerPaths();
+  std::erase_if(paths, [](const PNodeHandle<PVehiclePath>& h) { return h.Get() == nullptr; });
+  for (const PNodeHandle<PVehiclePath>& h : paths) {
+    if (h.Get()->FindCornerPoint(marker) >= 0) {
+      return h.Get();
+    }
+  }
+  return nullptr;
+}
+
 void PVehiclePath::AddCornerPoint(int index, PObject* marker) {
   if (marker == nullptr) {
     return;
+  }
+  std::vector<PNodeHandle<PVehiclePath>>& paths = MarkerPaths();
+  if (std::none_of(paths.begin(), paths.end(), [this](const auto& h) { return h.Get() == this; })) {
+    paths.emplace_back(this);
   }
   index = std::clamp(index, 0, GetCornerPointCount());
   m_cornerPoints.insert(m_cornerPoints.begin() + index, PNodeHandle<PObject>(marker));

@@ -47,6 +47,10 @@ class PVehiclePath : public PBehaviour {
   void AddCornerPoint(int index, PObject* marker);
   void RebuildCurve();
   int GetCornerPointCount() const { return int(m_cornerPoints.size()); }
+  // The index of the marker among the corner points, -1 when it is none of them.
+  int FindCornerPoint(const PObject* marker) const;
+  // The live path whose corner points hold the marker, or null (main thread only).
+  static PVehiclePath* FindPathOfCornerPoint(const PObject* marker);
   PObject* GetCornerPoint(int index) const;
 
   PCurve* GetCurve() const { return m_curve; }
@@ -96,6 +100,8 @@ class PVehiclePath : public PBehaviour {
   float m_respawnTimer = 0.0f;
   VehicleList m_autoRespawnList;
   std::vector<PNodeHandle<PObject>> m_cornerPoints;
+  // The paths that have had corner points, for FindPathOfCornerPoint.
+  static std::vector<PNodeHandle<PVehiclePath>>& MarkerPaths();
   // The curve object the path made for its corner points (none for a named curve).
   PObject* m_ownCurveObject = nullptr;
 };

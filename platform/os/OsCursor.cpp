@@ -32,3 +32,25 @@ void OsRestoreCursor(OsCursor previous) {
     g_waitCursor = nullptr;
   }
 }
+
+bool OsGetCursorPos(int* x, int* y) {
+  int gx = 0, gy = 0;
+  const bool shown = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  if (shown) {
+    SDL_GetGlobalMouseState(&gx, &gy);
+  }
+  if (x != nullptr) {
+    *x = gx;
+  }
+  if (y != nullptr) {
+    *y = gy;
+  }
+  return shown;
+}
+
+bool OsSetCursorPos(int x, int y) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetRelativeMouseMode() == SDL_TRUE) {
+    return false;
+  }
+  return SDL_WarpMouseGlobal(x, y) == 0;
+}

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "editor/PCementDefs.h"
 #include "editor/PCementTools.h"
 #include "editor/PCementGrid.h"
+#include "editor/PCementHistory.h"
 #include "editor/PCementLevel.h"
 #include "engine/TorvaMaster.h"
 #include "game/campaign/PKWCementLevelLocation.h"
@@ -32,6 +34,7 @@
 #include "render/device/CPNGImage.h"
 #include "render/device/RenderGL.h"
 #include "scene/level/PLayer.h"
+#include "services/input/PControllerMaster.h"
 #include "services/steam/CSteamManager.h"
 #include "ui/menu/PMenuDialogs.h"
 #include "ui/menu/PMenuHelper.h"
@@ -109,6 +112,18 @@ struct SRun : gamerun::SSteps {
   float zoomAfter = -1.0f;
   std::vector<std::string> cursorPoints;  // the cursor object's place at two pointer places
   std::string currentTool;                // before and after the shortcut key "2"
+  // The tools under injected pointer input (the tools run).
+  bool tools = false;
+  std::vector<std::string> toolsChosen;  // the current tool after each shortcut key
+  std::vector<std::string> filledTiles;  // the pieces the fill drag placed
+  int filledCells = -1;                  // cells painted asphalt in the ground grid
+  std::vector<std::string> selected;     // the selection after the click
+  float markerStart[3] = {0, 0, 0};      // the clicked marker before the move, after, undone
+  float markerMoved[3] = {0, 0, 0};
+  float markerUndone[3] = {0, 0, 0};
+  std::vector<std::string> layerOptions;  // the layers tool's options once editing
+  int undoButton = -1;                    // ctrl + Z reached the editor's undo button
+  int moveRecords = -1;
 };
 SRun g_run;
 
@@ -269,6 +284,216 @@ void AnswerHint(PMenuHelper& helper) {
   hint.EventIn("pressed", hint.GetButton(0));
 }
 
+void PushButton(int x, int y, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.button.x = x;
+  event.button.y = y;
+  SDL_PushEvent(&event);
+}
+
+// Where the world point shows in the window; false when the camera does not see it.
+bool ScreenOf(const PVec3& world, int* x, int* y) {
+  PCementCamera* camera = PCementCamera::GetInstance();
+  PCamera* shape = camera != nullptr ? camera->GetCameraShape() : nullptr;
+  PVec2 at{};
+  if (shape == nullptr || shape->WorldToScreen(world, at) == 0) {
+    return false;
+  }
+  *x = int(std::lround(at.x));
+  *y = int(std::lround(at.y));
+  return *x >= 0 && *y >= 0 && *x < kWidth && *y < kHeight;
+}
+
+void Place(POCharRef* object, float out[3]) {
+  if (object == nullptr) {
+    return;
+  }
+  const PVec3 at = object->GetWorldPositionValue();
+  out[0] = at.x;
+  out[1] = at.y;
+  out[2] = at.z;
+}
+
+// The fill drag's corners and the moved marker, in world units.
+constexpr PVec3 kFillFrom{-36.0f, 0.0f, -26.0f};
+constexpr PVec3 kFillTo{-24.0f, 0.0f, -14.0f};
+constexpr const char* kClickedMarker = "houseMarker2";
+constexpr float kMoveBy = 7.3f;
+
+struct SPointer {
+  int x = 0;
+  int y = 0;
+};
+SPointer g_pointer;
+
+// Moves the pointer over the world point; a failure when the window does not show it.
+bool PointTo(const PVec3& world) {
+  if (!ScreenOf(world, &g_pointer.x, &g_pointer.y)) {
+    g_run.Fail("the camera does not show the point");
+    return false;
+  }
+  PushPointer(g_pointer.x, g_pointer.y);
+  return true;
+}
+
+// A shortcut key held for two turns; the tool current after it noted two turns later (a
+// step's first turn waited 1).
+bool ChooseTool(SDL_Scancode key, int waited) {
+  if (waited == 1) {
+    gamerun::ScanKey(key, true);
+  } else if (waited == 3) {
+    gamerun::ScanKey(key, false);
+  } else if (waited == 5) {
+    g_run.toolsChosen.push_back(CurrentTool());
+    return true;
+  }
+  return false;
+}
+
+// The tools run: the fill tool drags a rectangle, the selector clicks a marker, the mover drags
+// it, ctrl + Z puts it back.
+void ToolsTurn(PKWCementLevelLocation* editor, int waited) {
+  POCharRef* marker = editor != nullptr ? editor->FindEditedNode(kClickedMarker) : nullptr;
+  switch (g_run.step) {
+    case 0:
+      if (editor != nullptr && editor->GetStateIndex() != PCementLevelLocation::START) {
+        g_run.editorTurn = g_run.turn;
+        RecordEditor(*editor);
+        editor->EventIn("controls_ok", nullptr);
+        g_run.Next();
+      } else if (waited > 400) {
+        g_run.Fail("the editor never ran");
+      }
+      break;
+    case 1:
+      if (editor != nullptr && editor->GetStateIndex() == PCementLevelLocation::EDITING) {
+        PushPointer(kWidth / 2, kHeight / 2);
+        PCementToolManager* manager = PCementToolManager::GetInstance();
+        PCementTool* layers =
+            manager != nullptr ? manager->FindToolByType(PCementToolLayers::s_typeId) : nullptr;
+        for (int i = 0; layers != nullptr && i < layers->GetOptionCount(); ++i) {
+          g_run.layerOptions.push_back(layers->GetOptionText(i).c_str());
+        }
+        g_run.Next();
+      } else if (waited > 20) {
+        g_run.Fail("the editor did not reach EDITING");
+      }
+      break;
+    case 2:  // "4": the fill tool, then a drag from one corner to the other
+      if (waited <= 5) {
+        ChooseTool(SDL_SCANCODE_4, waited);
+      } else if (waited == 6) {
+        PointTo(kFillFrom);
+      } else if (waited == 9) {
+        PushButton(g_pointer.x, g_pointer.y, true);
+      } else if (waited == 12) {
+        PointTo(PVec3{(kFillFrom.x + kFillTo.x) / 2, 0, (kFillFrom.z + kFillTo.z) / 2});
+      } else if (waited == 15) {
+        PointTo(kFillTo);
+      } else if (waited == 18) {
+        PushButton(g_pointer.x, g_pointer.y, false);
+      } else if (waited == 22 && editor != nullptr) {
+        if (PLayer* layer = editor->GetEditLayer()) {
+          for (int i = 0; i < layer->GetNumChildren(); ++i) {
+            const std::string name = layer->GetChild(i)->GetName();
+            if (name.find("TileRef_x") != std::string::npos) {
+              g_run.filledTiles.push_back(name);
+            }
+          }
+        }
+        PCementCharDef* tile = PCementLevelLocation::FindCharDef("tileGroundAsphaltFull");
+        PCharInfoCategory* info = tile != nullptr ? tile->GetCategory() : nullptr;
+        PCementGrid* grid = info != nullptr && info->IsOfType(PCementCharCategory::s_typeId)
+                                ? static_cast<PCementCharCategory*>(info)->GetLevelGrid()
+                                : nullptr;
+        if (grid != nullptr) {
+          g_run.filledCells = 0;
+          for (int c = 0; c < grid->GetWidth(); ++c) {
+            for (int r = 0; r < grid->GetHeight(); ++r) {
+              const PCell* cell = grid->GetCell(c, r);
+              g_run.filledCells +=
+                  cell->GetType() == PCell::kPainted && cell->GetStyle() == PString("asphalt");
+            }
+          }
+        }
+        g_run.Next();
+      }
+      break;
+    case 3:  // "1": the selector, then a click on the marker
+      if (waited <= 5) {
+        ChooseTool(SDL_SCANCODE_1, waited);
+      } else if (waited == 6 && marker != nullptr) {
+        Place(marker, g_run.markerStart);
+        PointTo(marker->GetWorldPositionValue());
+      } else if (waited == 10) {
+        PushButton(g_pointer.x, g_pointer.y, true);
+      } else if (waited == 13) {
+        PushButton(g_pointer.x, g_pointer.y, false);
+      } else if (waited == 16 && editor != nullptr) {
+        for (int i = 0; i < editor->GetSelectionCount(); ++i) {
+          g_run.selected.push_back(editor->GetSelected(i)->GetName());
+        }
+        g_run.Next();
+      } else if (waited > 7 && marker == nullptr) {
+        g_run.Fail("no marker to click");
+      }
+      break;
+    case 4: {  // "2": the mover, then a drag of the selected marker
+      const PVec3 from{g_run.markerStart[0], 0, g_run.markerStart[2]};
+      if (waited <= 5) {
+        ChooseTool(SDL_SCANCODE_2, waited);
+      } else if (waited == 6) {
+        PointTo(from);
+      } else if (waited == 9) {
+        PushButton(g_pointer.x, g_pointer.y, true);
+      } else if (waited == 12) {
+        PointTo(PVec3{from.x + kMoveBy / 2, 0, from.z});
+      } else if (waited == 15) {
+        PointTo(PVec3{from.x + kMoveBy, 0, from.z});
+      } else if (waited == 18) {
+        PushButton(g_pointer.x, g_pointer.y, false);
+      } else if (waited == 21) {
+        Place(marker, g_run.markerMoved);
+        PCementHistoryManager* history = PCementHistoryManager::GetCurrent();
+        g_run.moveRecords = history != nullptr ? history->GetRecordCount() : -1;
+        g_run.Next();
+      }
+      break;
+    }
+    case 5: {  // ctrl + Z
+      PControllerMaster* master = GetControllerMaster();
+      PController* controller = master != nullptr ? master->GetActiveController() : nullptr;
+      if (waited == 1) {
+        gamerun::ScanKey(SDL_SCANCODE_LCTRL, true);
+        gamerun::ScanKey(SDL_SCANCODE_Z, true);
+      } else if (g_run.undoButton < 0 && controller != nullptr &&
+                 controller->WasButtonPressed(67) != 0) {
+        g_run.undoButton = g_run.turn;
+        // The tools HUD's undo command, which this button runs.
+        if (PCementHistoryManager* history = PCementHistoryManager::GetCurrent()) {
+          history->UndoHistory();
+        }
+      } else if (waited == 8) {
+        gamerun::ScanKey(SDL_SCANCODE_Z, false);
+        gamerun::ScanKey(SDL_SCANCODE_LCTRL, false);
+      } else if (waited == 11) {
+        Place(marker, g_run.markerUndone);
+        g_run.Next();
+      }
+      break;
+    }
+    default:
+      if (waited >= 3) {
+        g_run.quitTurn = g_run.turn;
+        RequestQuit();
+      }
+      break;
+  }
+}
+
 // The turns, step by step: each step waits for what it needs, acts, and moves on.
 void AfterTurn() {
   ++g_run.turn;
@@ -280,6 +505,10 @@ void AfterTurn() {
   }
   const int waited = g_run.turn - g_run.stepTurn;
   PKWCementLevelLocation* editor = Editor();
+  if (g_run.tools) {
+    ToolsTurn(editor, waited);
+    return;
+  }
   switch (g_run.step) {
     case 0:  // the editor's level comes up after the loading screens
       if (editor != nullptr && editor->GetStateIndex() != PCementLevelLocation::START) {
@@ -548,6 +777,52 @@ TEST(CementRun, ACustomLevelNamedAsTheStartLevelLoadsWithItsLayersObjects) {
               g_run.editedObjects.end())
         << name;
   }
+  gamerun::ExpectCleanLog(g_run.engineProblems);
+}
+
+// The tools in the running game under injected pointer input, on the saved custom level: the
+// fill tool's drag paints ground cells and the smart update puts pieces named after their
+// cells in the edited layer; a click selects a marker, the mover's drag moves it by snapped
+// steps and ctrl + Z puts it back.
+TEST(CementRun, TheToolsFillSelectMoveAndUndoUnderPointerInput) {
+  const std::string dir = testenv::FreshDir();
+  testenv::ScopedEnv level(kLevelVariable, kCustomLevel);
+  g_run.customLevel = true;
+  g_run.tools = true;
+  RunEditor(dir);
+
+  EXPECT_EQ(g_run.failure, "");
+  EXPECT_EQ(g_run.toolsChosen,
+            (std::vector<std::string>{"CementToolFill", "cementToolSelector", "cementToolMover"}));
+  std::string tiles;
+  for (const std::string& name : g_run.filledTiles) {
+    tiles += name + " ";
+  }
+  std::printf(
+      "CEMENT tools: %d cells, pieces %s| selected %s | marker %.1f %.1f -> %.1f %.1f -> "
+      "%.1f %.1f\n",
+      g_run.filledCells, tiles.c_str(), g_run.selected.empty() ? "-" : g_run.selected[0].c_str(),
+      g_run.markerStart[0], g_run.markerStart[2], g_run.markerMoved[0], g_run.markerMoved[2],
+      g_run.markerUndone[0], g_run.markerUndone[2]);
+  // The layers of the definitions, those the editor hides at its start hidden.
+  EXPECT_EQ(g_run.layerOptions,
+            (std::vector<std::string>{"Other objects [x]", "Curve points [ ]", "Trees [ ]",
+                                      "Green islands [ ]", "Mission elements [ ]"}));
+  // The drag covers whole cells of 5 between its snapped corners.
+  EXPECT_GT(g_run.filledCells, 0);
+  EXPECT_FALSE(g_run.filledTiles.empty());
+  for (const std::string& name : g_run.filledTiles) {
+    EXPECT_EQ(name.rfind("tileGroundAsphalt", 0), 0u) << name;
+  }
+  EXPECT_EQ(g_run.selected, std::vector<std::string>{kClickedMarker});
+  EXPECT_GT(g_run.markerMoved[0], g_run.markerStart[0] + 4.0f) << "moved along x";
+  for (float v : {g_run.markerMoved[0], g_run.markerMoved[2]}) {
+    EXPECT_NEAR(std::remainder(v, 2.0f), 0.0f, 1e-3f) << "on the 2.0 snap: " << v;
+  }
+  EXPECT_EQ(g_run.moveRecords, 1);
+  EXPECT_GT(g_run.undoButton, 0) << "ctrl + Z reached the undo button";
+  EXPECT_NEAR(g_run.markerUndone[0], g_run.markerStart[0], 1e-3f);
+  EXPECT_NEAR(g_run.markerUndone[2], g_run.markerStart[2], 1e-3f);
   gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 

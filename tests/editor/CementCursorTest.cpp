@@ -3,8 +3,6 @@
 // each highlight event once, and a hovered object deleted.
 #include <gtest/gtest.h>
 
-#include "GameTypesOnce.h"
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "engine/PEventTypes.h"
 #include "engine/PNodeFactory.h"
 #include "gamemodule/PGameState.h"
+#include "CementSceneFixture.h"
 #include "physics/level/PhysicsTestWorld.h"
 #include "scene/level/PLayer.h"
 #include "engine/game/IMainGroupView.h"
@@ -39,80 +38,20 @@ class HighlightLog : public PDNode {
   std::string m_name;
 };
 
-// The physics fixture's level with a game state of the test's own.
-class EditorView : public phystest::LevelView {
- public:
-  PGameStateBase* GetGameState() const override { return state; }
-  PGameStateBase* state = nullptr;
-};
-
-class CementCursorTest : public phystest::LevelFixture {
+class CementCursorTest : public cementscene::CementSceneFixture {
  protected:
   void SetUp() override {
-    RegisterGameTypesOnce();
-    m_previousView = &GetMainGroupView();
-    phystest::LevelFixture::SetUp();
+    cementscene::CementSceneFixture::SetUp();
     g_heard.clear();
-    Level("cursorTest");
-    m_state = PGameState::CreateNamed("GameState");
-    m_view.level = GetMainGroupView().GetLevel();
-    m_view.state = m_state;
-    m_levelView = &GetMainGroupView();
-    InstallMainGroupView(&m_view);
-    m_location = PCementLevelLocation::CreateNamed("editor");
-    m_state->SetLevelLocation(m_location);
-    m_layer = PLayer::Create("edited");
-    m_location->SetEditLayer(m_layer);
-    m_cursor = PCementCursor::CreateNamed("cursor");
     // A roof up to y 10 over (-2..2)^2, a wider lower block up to y 4 around it.
     m_roof = Building("roof", PxVec3(0, 5, 0), PxVec3(2, 5, 2));
     m_lower = Building("lower", PxVec3(0, 2, 0), PxVec3(3, 2, 3));
   }
-  void TearDown() override {
-    for (PxRigidActor* actor : m_actors) {
-      GetMainGroupLevelPhysics()->GetScene()->removeActor(*actor);
-      actor->release();
-    }
-    delete m_cursor;
-    m_layer->FinalCleanup();
-    delete m_layer;
-    m_state->SetLevelLocation(nullptr);
-    delete m_location;
-    InstallMainGroupView(m_levelView);
-    m_state->FinalCleanup();
-    delete m_state;
-    phystest::LevelFixture::TearDown();
-    InstallMainGroupView(m_previousView);  // the fixture leaves the default view
-  }
 
-  // A placed object of the edited layer whose character holds a static box of the scene.
+  // The scene's placed object, its highlight events noted.
   POCharRef* Building(const char* name, const PxVec3& centre, const PxVec3& half,
                       PCementCharDef* definition = nullptr) {
-    POCharRef* charRef = POCharRef::CreateNamed(name);
-    charRef->CreateFrame();
-    charRef->SetCharFileName(name);
-    m_layer->AddChild(charRef);
-    charRef->SetParentGroup(m_layer);
-    auto* character = new PCharacter;
-    character->SetName(name);
-    character->AttachCharRef(charRef);
-    auto* body = new phystest::FakeActor;
-    body->SetName("body");
-    character->AddChild(body);
-    body->SetParentGroup(character);
-    PObject* root = PObject::CreateNamed("root");
-    root->CreateFrame();
-    root->SetLocalBoxFrozen(1);
-    root->GetLocalBoundingBox()->Set(
-        PVec3{centre.x - half.x, centre.y - half.y, centre.z - half.z},
-        PVec3{centre.x + half.x, centre.y + half.y, centre.z + half.z});
-    character->AddChild(root);
-    if (definition != nullptr) {
-      character->AddChild(definition);
-      character->SetCharInfo(definition);
-      definition->SetOwner(character);
-    }
-    m_actors.push_back(AddStaticBox(centre, half, 1, body));
+    POCharRef* charRef = CementSceneFixture::Building(name, centre, half, definition);
     m_logs.push_back(std::make_unique<HighlightLog>(name));
     charRef->RegisterEventIdListener(eOstrelMissionEvent::eHighlightStart, m_logs.back().get());
     charRef->RegisterEventIdListener(eOstrelMissionEvent::eHighlightEnd, m_logs.back().get());
@@ -126,16 +65,8 @@ class CementCursorTest : public phystest::LevelFixture {
   std::vector<POCharRef*> Hover() const { return m_cursor->GetHoverList(); }
 
   std::vector<std::unique_ptr<HighlightLog>> m_logs;  // outlive the nodes they hear
-  EditorView m_view;
-  IMainGroupView* m_levelView = nullptr;
-  IMainGroupView* m_previousView = nullptr;
-  PGameState* m_state = nullptr;
-  PCementLevelLocation* m_location = nullptr;
-  PLayer* m_layer = nullptr;
-  PCementCursor* m_cursor = nullptr;
   POCharRef* m_roof = nullptr;
   POCharRef* m_lower = nullptr;
-  std::vector<PxRigidActor*> m_actors;
 };
 
 TEST_F(CementCursorTest, TheRayFindsTheRoofAndCtrlTheGround) {

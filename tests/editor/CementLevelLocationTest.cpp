@@ -10,6 +10,7 @@
 #include "editor/PCementGrid.h"
 #include "editor/PCementHistory.h"
 #include "editor/PCementLevelLocation.h"
+#include "editor/PCementTools.h"
 #include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
 #include "gamemodule/GameStateFixture.h"
@@ -399,6 +400,161 @@ TEST_F(CementLevelLocationTest, TheBoundaryNeedsAllFourMarkers) {
   m_location->CollectWalkabilityBoundary();
   EXPECT_EQ(m_location->GetWalkabilityBoundaryCount(), 4);
   EXPECT_EQ(m_location->FindEditedNode(names[2])->GetName(), std::string(names[2]));
+}
+
+// ---------------------------------------------------------------------------------------
+// The fill and layers tools over the location's grids
+
+// The fill tool with the location current; its style by option text.
+class CementFillTest : public CementLevelLocationTest {
+ protected:
+  void SetUp() override {
+    CementLevelLocationTest::SetUp();
+    m_state->SetLevelLocation(m_location);
+    m_fill = PCementToolFill::CreateNamed("CementToolFill");
+  }
+  void TearDown() override {
+    delete m_fill;
+    m_state->SetLevelLocation(nullptr);
+    CementLevelLocationTest::TearDown();
+  }
+  void Choose(const char* text) {
+    for (int i = 0; i < m_fill->GetOptionCount(); ++i) {
+      const std::string option = m_fill->GetOptionText(i).c_str();
+      if (option.substr(0, option.size() - 4) == text) {
+        m_fill->SelectOption(i);
+        return;
+      }
+    }
+    FAIL() << text;
+  }
+  // A drag between two points given from the grid origin, then the release.
+  void Drag(float x0, float z0, float x1, float z1) {
+    const PVec3 o = m_location->GetGridOrigin();
+    m_fill->PressAt(PVec3{o.x + x0, 0, o.z + z0});
+    m_fill->DragTo(PVec3{o.x + x1, 0, o.z + z1});
+    m_fill->ApplyFill();
+  }
+  PCementToolFill* m_fill = nullptr;
+};
+
+TEST_F(CementFillTest, TheTableMarksTheCurrentStyleAsphaltFirst) {
+  ASSERT_EQ(m_fill->GetOptionCount(), 7);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 7; ++i) {
+    texts.push_back(m_fill->GetOptionText(i).c_str());
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"platform-tunnel [ ]", "platform-default [ ]",
+                                             "pavement-green [ ]", "pavement-pavement [ ]",
+                                             "pavement-sidewalk [ ]", "ground-asphalt [X]",
+                                             "clear- [ ]"}));
+}
+
+TEST_F(CementFillTest, ADragSnapsToFivesAndPaintsTheCellsBetweenTheLines) {
+  Choose("pavement-sidewalk");
+  Drag(12, 3, 4, 17);
+  const PVec3 o = m_location->GetGridOrigin();
+  EXPECT_FLOAT_EQ(m_fill->GetStart().x - o.x, 10.0f);
+  EXPECT_FLOAT_EQ(m_fill->GetStart().z - o.z, 5.0f);
+  EXPECT_FLOAT_EQ(m_fill->GetEnd().x - o.x, 5.0f);
+  EXPECT_FLOAT_EQ(m_fill->GetEnd().z - o.z, 15.0f);
+  for (int column = 0; column <= 3; ++column) {
+    for (int row = 0; row <= 4; ++row) {
+      const bool painted = column == 1 && (row == 1 || row == 2);
+      EXPECT_EQ(TypeAt(column, row), painted ? 1 : 0) << column << "," << row;
+      if (painted) {
+        EXPECT_STREQ(Grid().GetCell(column, row)->GetStyle().c_str(), "sidewalk");
+      }
+    }
+  }
+  // A click without movement paints nothing.
+  Grid().ClearAll();
+  Drag(52, 52, 52, 52);
+  for (int column = 9; column <= 11; ++column) {
+    EXPECT_EQ(TypeAt(column, 10), 0);
+  }
+}
+
+TEST_F(CementFillTest, AFillWhollyOutsideTheGridsUpdatesNothing) {
+  // A smart piece stamped earlier: the grid's dirty rectangle ended around it.
+  Grid().FillRect("road", 20, 20, 21, 21, false);
+  POCharRef* piece = PlacePiece("piece", 20, 20, 1, 1);
+  Grid().Stamp(GetCementCharDef(piece), true);
+  Choose("pavement-sidewalk");
+  Drag(-60, -60, -30, -40);
+  EXPECT_EQ(m_layer->GetObjectByName("piece"), piece) << "not released by a stale rectangle";
+  EXPECT_TRUE(Grid().GetCell(20, 20)->HasOwner());
+  Choose("clear-");
+  Drag(-60, -60, -30, -40);
+  EXPECT_EQ(m_layer->GetObjectByName("piece"), piece);
+}
+
+TEST_F(CementFillTest, ClearFreesEveryCategoryAndDeletesWhatStoodThere) {
+  auto* ground = PCementCharCategory::CreateNamed("ground");
+  auto* tile = PCementCharDef::CreateNamed("groundTile");
+  tile->GetCellPattern().Add("1");
+  ground->AddCharDef(tile);
+  ground->BindDefinitions();
+  ASSERT_NE(ground->GetLevelGrid(), nullptr);
+  m_location->AddCharCategory(ground);
+  Grid().FillRect("road", 4, 4, 6, 6, false);
+  ground->GetLevelGrid()->FillRect("asphalt", 0, 0, 10, 10, false);
+  POCharRef* piece = PlacePiece("piece", 4, 4, 2, 2);
+  Grid().Stamp(GetCementCharDef(piece), true);
+  Choose("clear-");
+  Drag(20, 20, 30, 30);  // cells 4 and 5 in both directions
+  EXPECT_EQ(m_layer->GetObjectByName("piece"), nullptr);
+  for (int cell : {4, 5}) {
+    EXPECT_EQ(TypeAt(cell, cell), 0);
+    EXPECT_EQ(ground->GetLevelGrid()->GetCell(cell, cell)->GetType(), 0);
+  }
+  EXPECT_EQ(ground->GetLevelGrid()->GetCell(6, 6)->GetType(), 1) << "outside the rectangle";
+  delete ground;
+}
+
+TEST_F(CementFillTest, LayersToggleByTheirDefinitionsOtherOnlyTheOnesWithout) {
+  auto* layers = PCementToolLayers::CreateNamed("CementToolLayers");
+  auto* layered = PCementCharCategory::CreateNamed("layered");
+  struct Placed {
+    const char* name;
+    const char* layer;
+  };
+  std::vector<POCharRef*> objects;
+  for (const Placed& p :
+       {Placed{"tree", "Trees"}, Placed{"house", ""}, Placed{"point", "CurvePoints"}}) {
+    POCharRef* object = Place(p.name, p.name);
+    auto* definition = PCementCharDef::CreateNamed(p.name);
+    definition->SetVisibilityLayer(p.layer);
+    object->GetCharacter()->SetCharInfo(definition);
+    layered->AddCharDef(definition);
+    object->SetVisible(1);
+    objects.push_back(object);
+  }
+  PBaseArray<PCharInfoCategory> categories;
+  categories.Add(layered);
+  layers->BuildLayerNames(categories);
+  ASSERT_EQ(layers->GetOptionCount(), 3);
+  EXPECT_STREQ(layers->GetOptionText(0).c_str(), "Other [x]") << "no text: the raw name";
+  EXPECT_STREQ(layers->GetOptionText(1).c_str(), "Trees [x]");
+  EXPECT_STREQ(layers->GetOptionText(2).c_str(), "CurvePoints [x]");
+  layers->SelectOptionByName("Trees");
+  EXPECT_STREQ(layers->GetOptionText(1).c_str(), "Trees [ ]");
+  EXPECT_EQ(objects[0]->GetVisible(), 0);
+  EXPECT_EQ(objects[1]->GetVisible(), 1);
+  EXPECT_EQ(objects[2]->GetVisible(), 1);
+  layers->SelectOptionByName("Trees");
+  layers->SelectOptionByName("Other");
+  EXPECT_STREQ(layers->GetOptionText(0).c_str(), "Other [ ]");
+  EXPECT_EQ(objects[0]->GetVisible(), 1);
+  EXPECT_EQ(objects[1]->GetVisible(), 0) << "no layer of its own";
+  EXPECT_EQ(objects[2]->GetVisible(), 1);
+  layers->SelectOption(0);
+  EXPECT_EQ(objects[1]->GetVisible(), 1);
+  delete layers;
+  for (POCharRef* object : objects) {
+    object->GetCharacter()->SetCharInfo(nullptr);
+  }
+  delete layered;
 }
 
 }  // namespace

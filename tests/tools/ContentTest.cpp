@@ -423,7 +423,11 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* icon : {"iconCementNoThumb", "iconCementNewLevel"}) {
     expected.insert(shared + "textures/" + icon + ".dds");
   }
-  for (const char* model : {citygen::kCurvePointModel, citygen::kWalkabilityMarkerModel}) {
+  std::vector<std::string> posts{citygen::kCurvePointModel, citygen::kWalkabilityMarkerModel};
+  for (const citygen::SEditorScenery& piece : citygen::GetEditorScenery()) {
+    posts.push_back(piece.model);
+  }
+  for (const std::string& model : posts) {
     sharedModels.push_back(model);
     for (const char* part : {"_side", "_top"}) {
       expected.insert(shared + "textures/" + model + part + ".dds");

@@ -64,6 +64,26 @@ struct SEditorTile {
 };
 inline constexpr float kTileHalfSize = 2.5f;
 inline constexpr const char* kCurvePointModel = "curvePoint";
+// The curve point's visibility layer in the editor.
+inline constexpr const char* kCurvePointLayer = "CurvePoints";
+// The editor's scenery of the props category, one piece for each visibility layer the editor
+// hides at its start besides the curve points: a post of the half size and height, its sides
+// of the colour.
+struct SEditorScenery {
+  const char* model;
+  const char* layer;
+  float half;
+  float height;
+  unsigned char colour[3];
+};
+inline const std::vector<SEditorScenery>& GetEditorScenery() {
+  static const std::vector<SEditorScenery> scenery = {
+      {"editorTree", "Trees", 0.8f, 4.0f, {40, 120, 50}},
+      {"editorGreenIsland", "GreenIslands", 2.0f, 0.3f, {90, 170, 70}},
+      {"editorMissionFlag", "MissionElements", 0.3f, 2.0f, {200, 40, 40}},
+  };
+  return scenery;
+}
 inline const std::vector<SEditorTile>& GetEditorTiles() {
   static const std::vector<SEditorTile> tiles = {
       {"canal", "tileCanal", {"canal"}, {40, 80, 120}},

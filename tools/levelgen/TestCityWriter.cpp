@@ -24,6 +24,7 @@
 #include "editor/PCementCursor.h"
 #include "editor/PCementDefs.h"
 #include "editor/PCementLevel.h"
+#include "editor/PCementHistory.h"
 #include "editor/PCementTools.h"
 #include "audio/nodes/PSoundBehaviours.h"
 #include "engine/PNodeFactory.h"
@@ -1223,10 +1224,22 @@ bool WriteEditorPieceModels(const std::string& folder) {
   const std::string side = std::string(kCurvePointModel) + "_side";
   const std::string cap = std::string(kCurvePointModel) + "_top";
   const SBuilding post{kCurvePointModel, PVec3{0, 0, 0}, 0.2f, 0.2f, 1.0f, {220, 160, 30}};
-  return WriteModel(folder, kCurvePointModel, BuildingMesh(post), kLitModelFlags,
-                    {{side, side}, {cap, cap}},
-                    {{side, SolidImage(marker)}, {cap, SolidImage(top)}}) &&
+  ok = WriteModel(folder, kCurvePointModel, BuildingMesh(post), kLitModelFlags,
+                  {{side, side}, {cap, cap}},
+                  {{side, SolidImage(marker)}, {cap, SolidImage(top)}}) &&
+       ok;
+  for (const SEditorScenery& piece : GetEditorScenery()) {
+    const std::string sides = std::string(piece.model) + "_side";
+    const std::string roof = std::string(piece.model) + "_top";
+    const SBuilding shape{piece.model,  PVec3{0, 0, 0},
+                          piece.half,   piece.half,
+                          piece.height, {piece.colour[0], piece.colour[1], piece.colour[2]}};
+    ok = WriteModel(folder, piece.model, BuildingMesh(shape), kLitModelFlags,
+                    {{sides, sides}, {roof, roof}},
+                    {{sides, SolidImage(piece.colour)}, {roof, SolidImage(top)}}) &&
          ok;
+  }
+  return ok;
 }
 
 // The lamp (a post with its cap, no body), the stain and the mirror with its companion.
@@ -1291,6 +1304,15 @@ PCharInfoCategory* FeatureCharDefs() {
   for (const char* model : {kLampModel, kCurvePointModel}) {
     auto* definition = new PCementCharDef;
     definition->SetName(model);
+    if (std::strcmp(model, kCurvePointModel) == 0) {
+      definition->SetVisibilityLayer(kCurvePointLayer);
+    }
+    category->AddCharDef(definition);
+  }
+  for (const SEditorScenery& piece : GetEditorScenery()) {
+    auto* definition = new PCementCharDef;
+    definition->SetName(piece.model);
+    definition->SetVisibilityLayer(piece.layer);
     category->AddCharDef(definition);
   }
   return category;
@@ -4427,6 +4449,8 @@ void AddCementTools(PLayer* layer) {
   layer->AddChild(PCementToolFill::CreateNamed("CementToolFill"));
   layer->AddChild(PCementToolScale::CreateNamed("CementToolScale"));
   layer->AddChild(PCementToolLayers::CreateNamed("CementToolLayers"));
+  // The undo history the tools record into.
+  layer->AddChild(PCementHistoryManager::CreateNamed("cementHistory"));
 }
 
 // The editor's screen layer: the screen camera and the hint dialog's char ref.
@@ -4438,6 +4462,17 @@ bool WriteCementScreenLayer(const std::string& dataRoot) {
 }
 
 }  // namespace
+
+// The mission's route: a path placed as editor markers, its start the entity's curve point
+// and two further points named after it.
+void AddMissionRoute(PLayer* mission) {
+  auto* path = PVehiclePath::CreateNamed("missionRoutePath");
+  path->m_autoRespawn = 0;
+  AddEntityWithCharRef(mission, "missionRouteEntity", "missionRoute", kCurvePointModel,
+                       PVec3{-20.0f, 0.0f, -20.0f}, path);
+  AddCharRef(mission, "missionRouteCurvePoint1", kCurvePointModel, PVec3{0.0f, 0.0f, -25.0f});
+  AddCharRef(mission, "missionRouteCurvePoint2", kCurvePointModel, PVec3{20.0f, 0.0f, -20.0f});
+}
 
 bool WriteCementLevelContent(const std::string& dataRoot) {
   bool ok = WriteCementModels(dataRoot);
@@ -4454,6 +4489,7 @@ bool WriteCementLevelContent(const std::string& dataRoot) {
   PLayer* mission = PLayer::Create(PCementLevel::kEmptyMissionLayer);
   // Just below the editor's lines on the ground, which would otherwise fight it for depth.
   AddCharRef(mission, "cementGroundRef", kCementGroundModel, PVec3{0, -0.1f, 0});
+  AddMissionRoute(mission);
   ok = WriteLayerFiles(dataRoot, mission, nullptr) && ok;
   // The editor's layer: its camera object "playerCamera", looking down on the walkable area,
   // and the editor camera that drives it.

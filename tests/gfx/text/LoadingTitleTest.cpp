@@ -149,6 +149,19 @@ TEST_F(LoadingTitleTest, TheTitleIsDrawnOnceTheFontsAreLoaded) {
   EXPECT_LT(rightmost, kWidth - 20);
 }
 
+// An engine string holds the degree sign as its code-page byte: it is drawn as the font's own
+// glyph of that code (the rotate tool's "Rot. Snap 90" option text ends in it).
+TEST_F(LoadingTitleTest, ACodePageDegreeSignIsDrawn) {
+  GetLoadingScreen()->Init();
+  GetTextMaster()->LoadFonts();
+  ASSERT_TRUE(GetTextMaster()->IsReady());
+  const int plain = DrawWithTitle("SNAP 90");
+  const int degrees = DrawWithTitle("SNAP 90\xB0");
+  const int letterO = DrawWithTitle("SNAP 90O");
+  EXPECT_GT(degrees, plain) << "the degree sign's ring";
+  EXPECT_LT(degrees, letterO) << "a raised small ring, less than a capital O";
+}
+
 // The game's start fades the loading picture out with its own name: the title stays on it
 // through the fade; a fade-out without a name leaves the layout, and the title goes.
 TEST_F(LoadingTitleTest, TheTitleStaysWhileTheLoadingPictureFadesOut) {
