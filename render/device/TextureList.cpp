@@ -469,7 +469,9 @@ void SetTextureAnisotropy(int value) {
     return;
   }
   for (tagITEXINFO* t = g_TextureList.GetHead(); t != nullptr; t = t->next) {
-    if (IsRenderTarget(t)) {
+    // The main targets ("htexFrame", "htexDepth") carry the render-target key without
+    // framebuffers of their own; an anisotropic shadow map would no longer compare.
+    if (IsRenderTarget(t) || (t->key & kTextureKeyRenderTarget) != 0) {
       continue;
     }
     BindTextureForUpload(t->cubeMap ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, t->glName);

@@ -74,6 +74,7 @@ int GetTextureKey(const tagITEXINFO* texture);
 // Loads a file texture again by its kind; on success the record takes the new GL texture.
 void ReloadTexture(tagITEXINFO* texture);
 void ReloadAllTextures();
+// GL_TEXTURE_MAX_ANISOTROPY_EXT := value on every texture but the render targets.
 void SetTextureAnisotropy(int value);
 int GetTextureCount();
 // Logs every named texture at level 2, largest first when sorted.

@@ -140,15 +140,11 @@ TEST(CityFramesRunTest, EveryShapeThroughTheShadersKeepsTheMenusLook) {
   EXPECT_GT(white7 * 2, white3) << "bright pixels: " << white3 << " before, " << white7;
 }
 
-// Disabled while the sun's shadow does not reach the city's frames. The map covers the view's
-// first 100 m; from the city's own camera the frame's lower edge lies 99 m along the view, so
-// the run moves the camera to half its distance. There the map holds the buildings in front of
-// the park (light matrix, fit and cull checked in the frame), the ground's materials are drawn
-// through the shaders with the shadow variant, and unit 3 holds the map with the light matrix
-// reaching the ground's program; yet every ground fragment's comparison answers lit, even
-// against a reference depth of 0.99. A run of its own: the game's process-wide objects start
-// once.
-TEST(CityFramesRunTest, DISABLED_TheSunsShadowDarkensTheGround) {
+// The sun's shadow of the buildings in front of the park darkens the ground: the map covers
+// the view's first 100 m, so the run has moved the camera within that distance, and the
+// ground's materials are drawn through the shaders, which sample the map on unit 3. A run of
+// its own: the game's process-wide objects start once.
+TEST(CityFramesRunTest, TheSunsShadowDarkensTheGround) {
   RunCity();
   if (HasFatalFailure()) {
     return;

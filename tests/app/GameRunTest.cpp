@@ -89,12 +89,17 @@ struct SRun : gamerun::SSteps {
   SFrame dialogFrame;             // a frame while the dialog shows
   std::vector<PVec3> carsAtPlay;  // the cars' bodies just after "Play", and later
   std::vector<PVec3> carsLater;
+  int bangsAtMenu = -1;    // the park's blast heard under the menu, and after "Play" or at the
+  int bangsLater = -1;     // run's end: it goes off on "Play" alone
   std::string parkAtMenu;  // what the city's camera fails to show of the park under the
   std::string parkView;    // menu, and after "Play"
 };
 SRun g_run;
 
 PMenuHelper* Helper() { return GetLevelMenuHelper(); }
+
+// The sources that have played the blast's bang so far.
+int Bangs() { return int(testenv::StartedSources("explosion").size()); }
 
 PLevelScreens* Screens() {
   PLevel* level = GetGlobalMainGroup() != nullptr ? GetGlobalMainGroup()->GetLevel() : nullptr;
@@ -346,6 +351,9 @@ void AfterTurn() {
   if (IsQuitRequested()) {
     if (g_run.quitTurn < 0) {
       g_run.quitTurn = g_run.turn;
+      if (g_run.play == EPlay::kNo) {
+        g_run.bangsLater = Bangs();
+      }
     }
     return;
   }
@@ -422,6 +430,7 @@ void AfterTurn() {
         }
         if (waited == 30) {
           g_run.carsLater = testenv::BodyPositions(citygen::kCarModel);
+          g_run.bangsLater = Bangs();
           g_run.parkView = ParkViewFaults({kParkModels.begin(), kParkModels.begin() + 3});
         }
         if (waited > 30) {
@@ -480,6 +489,7 @@ void AfterTurn() {
       if (g_run.menuShownTurn >= 0 && g_run.turn - g_run.menuShownTurn == 5) {
         KeepFrame(g_run.menuFrame);
         g_run.parkAtMenu = ParkViewFaults(kParkModels);
+        g_run.bangsAtMenu = Bangs();
         g_run.Next();
       } else if (waited > 400) {
         g_run.Fail("the city menu never showed");
@@ -668,6 +678,10 @@ void ExpectThePlayedCity() {
   }
   EXPECT_EQ(g_run.parkAtMenu, "") << "the park in view under the menu";
   EXPECT_EQ(g_run.parkView, "") << "the park in view after play";
+  // The park's blast went off on "Play", not before. (This run's turns of a second each are
+  // too coarse for its sphere to reach the crates; the city's reaction test sees them thrown.)
+  EXPECT_EQ(g_run.bangsAtMenu, 0) << "the blast heard under the menu";
+  EXPECT_GT(g_run.bangsLater, 0) << "the blast heard after play";
   EXPECT_GT(g_run.dialogTurns[0], g_run.menuGoneTurn) << "closing the window asked";
   EXPECT_EQ(g_run.dialogTitle, "Quit game") << "the menus' question";
   EXPECT_GT(g_run.quitTurn, g_run.dialogTurns[0]) << "yes ended the game";
@@ -714,6 +728,9 @@ TEST(GameRunTest, EveryDrawnItemAnswersAtItsCentreAndTheQuitQuestionEndsTheGame)
   EXPECT_LT(g_run.quitTurn, kTurnLimit) << "long before the automated run's end";
   EXPECT_EQ(g_run.quitTurn - g_run.pressTurn, 1) << "frames from yes's press to the quit";
   EXPECT_EQ(g_run.turnsAfterQuit, 0) << "the loop ended with that turn";
+  // Neither the items nor the questions over the menu set the park's blast off.
+  EXPECT_EQ(g_run.bangsAtMenu, 0) << "the blast heard as the menu came";
+  EXPECT_EQ(g_run.bangsLater, 0) << "the blast heard under the menu";
   // The pointer's moves over the items and the clicks on them sounded.
   EXPECT_FALSE(testenv::StartedSources("uiHighlightButton").empty()) << "the cursor's sound";
   EXPECT_FALSE(testenv::StartedSources("uiClickButton").empty()) << "the click's sound";

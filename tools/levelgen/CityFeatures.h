@@ -52,6 +52,9 @@ inline PVec3 GetMirrorPosition() {
 // The behaviour of the buildings layer whose script class lets the sun cast the shadow map.
 inline constexpr const char* kShadowStarter = "citySunShadow";
 inline constexpr const char* kShadowStarterClass = "CitySunShadow";
+// The shader the ground's materials name, so that they are drawn through the shaders, which
+// sample the shadow map.
+inline constexpr const char* kGroundShader = "Basic";
 
 // The level editor's pieces. Flat tiles one grid cell (5 m) square: here the one definition of
 // each category without a tile set (below), with the styles it lays; and free objects of the

@@ -776,8 +776,8 @@ bool WriteHumEntities(const std::string& folder) {
 // The blast's companion: its physics explosion, centred on the model's root object (its char
 // ref's place), reaching the crates around it over its duration; the route that sets it off
 // once the level's physics has settled after its reset (a reset stops a running explosion and
-// re-arms the route) or, while a menu stands then, when a menu leaves the screen (no sender
-// named: any menu character's); and its bang, started by a third route whenever the explosion
+// re-arms the route) or, while a menu stands then, when the city menu leaves the screen on
+// "play"; and its bang, started by a third route whenever the explosion
 // goes off.
 bool WritePushEntities(const std::string& folder) {
   auto* blast = PPxExplosion::CreateNamed(kPushBlast);
@@ -801,7 +801,16 @@ bool WritePushEntities(const std::string& folder) {
   auto* onPlay = PRouteEvent::CreateNamed(kPushOnPlay);
   onPlay->SetEventOutName("eMenuCharacterDisabled");
   onPlay->SetEventInNode(kPushBlast);
-  onPlay->SetEventInCommand(kSetOff);
+  // Only the city menu leaving on "play": its script marks that, and the mark is used once.
+  // Another menu closing (a question over the city menu), or the city menu giving way to one,
+  // leaves the blast alone.
+  const std::string onPlayCommand =
+      std::string("import torva; sender = torva.GetEventSenderNode(); ") +
+      "menu = torva.GetScriptPyObject(sender) if sender and sender.GetName() == \"" +
+      kCityMenuCharacter + "\" else None; " + "blast = torva.GetEventNode(); " +
+      "(setattr(menu, \"leavesForPlay\", 0), blast.SetTrigger(0), blast.SetTrigger(1)) " +
+      "if getattr(menu, \"leavesForPlay\", 0) else None";
+  onPlay->SetEventInCommand(onPlayCommand.c_str());
   onPlay->SetFireOnceOnly(0);
   auto* bang = PSound3DBehaviour::CreateNamed(kPushSound);
   bang->SetFilename("explosion");
@@ -1374,6 +1383,17 @@ void AddEditorTileSetCategories(PBaseArray<PNode>& nodes) {
   }
 }
 
+// The ground's material names of both kinds of level, as a script's tuple.
+std::string GroundMaterialNames() {
+  std::string names;
+  for (const char* const* set : {kCityGroundTextures, kRoadTextures}) {
+    for (int i = 0; i < 3; ++i) {
+      names += "\"" + std::string(set[i]) + "\", ";
+    }
+  }
+  return names;
+}
+
 // The behaviour of the buildings layer that lets the sun cast the shadow map.
 void AddShadowNodes(PLayer* layer) {
   auto* starter = PBehaviour::CreateNamed(kShadowStarter);
@@ -1393,7 +1413,13 @@ bool WriteFeatureScripts(const std::string& dataRoot) {
       << "        sun = level.GetDNodeByName(\"" << kSunName << "\") if level else None\n"
       << "        light = sun.GetShape() if sun else None\n"
       << "        if light:\n"
-      << "            light.SetCastsShadows(1)\n";
+      << "            light.SetCastsShadows(1)\n"
+      << "        # The ground takes the shadow: its materials are drawn through the shaders.\n"
+      << "        ground = torva.GetCharacterByName(\"" << kGroundModel << "\")\n"
+      << "        for name in (" << GroundMaterialNames() << "):\n"
+      << "            material = ground.GetMaterialByName(name) if ground else None\n"
+      << "            if material:\n"
+      << "                material.Setshader(\"" << kGroundShader << "\")\n";
   std::ostringstream mirror;
   mirror << "# Turns the glass of the park's mirror into a mirror.\n"
          << "import torva\n\n\n"

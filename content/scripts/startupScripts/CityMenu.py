@@ -28,6 +28,8 @@ def MenuOptionPages():
 class CityMenu(ScriptObject):
     def PostInitOnce(self):
         self.optionPages = MenuOptionPages()
+        # Set while the menu leaves on "play": the level's routes read it when it is gone.
+        self.leavesForPlay = 0
         self.node.EventIn("PMenuCharacter::TRANSITION_IN", self.node)
 
     # "play" and the menu's back input leave the menu for the city. "quit" asks first: the
@@ -35,6 +37,7 @@ class CityMenu(ScriptObject):
     # "quit_confirm" ends the game, "quit_cancel" gives this menu back.
     def EventIn(self, name, sender):
         if name == "play" or name == "menu_exit":
+            self.leavesForPlay = 1 if name == "play" else 0
             self.node.EventIn("PMenuCharacter::TRANSITION_OUT", self.node)
             return 1
         if name != "quit":

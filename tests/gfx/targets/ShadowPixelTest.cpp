@@ -22,7 +22,7 @@
 #include "render/device/RenderGL.h"
 #include "render/device/RenderLighting.h"
 #include "render/device/RenderShell.h"
-#include "render/device/RenderShell.h"
+#include "render/device/TextureList.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpDrawState.h"
 #include "render/rw/RpGeometry.h"
@@ -197,6 +197,10 @@ TEST_F(ShadowPixelTest, ABoxOverAPlaneCastsItsShadowWhereTheLightPutsIt) {
   const PVec3 centre{0.0f, 7.0f, 0.0f};
   RpAtomic* box = Box(centre, 3.0f);
   g_DeviceState.shadows = 1;
+  // The high texture quality sets anisotropic filtering on every texture; on the shadow map it
+  // would turn each comparison lit.
+  ASSERT_NE(g_RenderApp.anisotropyAvailable, 0);
+  SetTextureAnisotropy(16);
   PMatrix identity;
   MatrixIdentity(identity);
 
