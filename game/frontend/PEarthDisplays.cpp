@@ -29,8 +29,6 @@ PNODE_PLAIN_DEFINE(PKWMenuCityInfo, PStateMachine, "KWMenuCityInfo");
 
 PNODE_PLAIN_DEFINE(PAnimatedTextToolTip, PStateMachine, "AnimatedTextToolTip");
 
-PNODE_PLAIN_DEFINE(PLeaderboard, PBehaviour, "Leaderboard");
-
 namespace {
 
 PKWProfile* CurrentProfile() {

@@ -82,6 +82,3 @@ PNODE_PLAIN_CLASS(PKWMenuCityInfo, PStateMachine, PStateMachine);
 
 // An animated tooltip.
 PNODE_PLAIN_CLASS(PAnimatedTextToolTip, PStateMachine, PStateMachine);
-
-// A leaderboard panel.
-PNODE_PLAIN_CLASS(PLeaderboard, PBehaviour, PBehaviour);

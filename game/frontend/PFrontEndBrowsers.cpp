@@ -2,8 +2,6 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_PLAIN_DEFINE(PKWMenuOptions, PCementMenuNodeBrowser, "KWMenuOptions");
-
 PNODE_PLAIN_DEFINE(PKWMenuCitySelect, PCementMenuNodeBrowser, "KWMenuCitySelect");
 
 PNODE_PLAIN_DEFINE(PKWMenuMissionSelect, PCementMenuNodeBrowser, "KWMenuMissionSelect");

@@ -31,6 +31,7 @@
 #include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/SurvivalScreensWriter.h"
+#include "tools/levelgen/FrontEndOptionsWriter.h"
 #include "tools/levelgen/FrontEndWriter.h"
 #include "tools/levelgen/DayCycleWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
@@ -477,6 +478,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
           citygen::kWarningCharacter, citygen::kCursorCharacter}) {
       expected.insert(folder + "characters/" + character + ".pcb");
     }
+    for (const char* character :
+         {citygen::kOptionsMenuCharacter, citygen::kLeaderboardsCharacter}) {
+      expected.insert(folder + "characters/" + character + ".pcb");
+    }
   }
   // The mission catalogue and what the game state reads beside it.
   for (const char* name : {"campaigns", "missions_northshore", "missions_old", "scoreParams",
@@ -533,6 +538,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   expected.insert(credits + "characters/textures/glowMarker.dds");
   addModel(credits, "creditBoard", false, {"creditBoard_collActor", "hudText"});
   addModel(credits, "creditsLogo", true, {"creditsLogo_logoPanel"});
+  expected.insert(credits + "characters/" + citygen::kCreditsRollCharacter + ".pcb");
 
   std::set<std::string> names;
   for (uint32_t i = 0; i < s_pack->GetEntryCount(); ++i) {

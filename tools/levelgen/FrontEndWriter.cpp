@@ -14,6 +14,7 @@
 #include "scene/curves/PWaypoints.h"
 #include "scene/level/PLayer.h"
 #include "scene/nodes/PObject.h"
+#include "tools/levelgen/FrontEndOptionsWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/levelgen/WriterKit.h"
 #include "ui/menu/PMenuItemGridScroller.h"
@@ -167,8 +168,8 @@ struct SMainButton {
 constexpr SMainButton kMainButtons[] = {
     {"btnCampaign", "campaign"}, {"btnFreeplay", "freeplay"},
     {"btnOptions", "options"},   {"btnLeaderboards", "leaderboards"},
-    {"btnCustom", "custom"},     {"btnBack", "back"},
-    {"btnQuit", "quit"}};
+    {"btnCustom", "custom"},     {"btnCredits", "credits"},
+    {"btnBack", "back"},         {"btnQuit", "quit"}};
 constexpr float kMainTop = 1.55f;
 // The screen camera's distance from the menus.
 constexpr float kFrontEndScreenDistance = 6.6f;
@@ -217,6 +218,7 @@ bool WriteMainLayer(const std::string& folder) {
               (std::string(kMainMenuCharacter) + "_" + button.name).c_str(),
               PVec3{1.35f, 0.9f - 0.25f * float(row++), 1.2f});
   }
+  AddFrontEndOptionsWaypoints(layer);
   const struct {
     const char* name;
     PVec3 at;
@@ -300,6 +302,7 @@ bool WriteScreens(const std::string& folder) {
   for (const char* menu : {kMainMenuCharacter, kProfileMenuCharacter, kNewProfileMenuCharacter}) {
     AddFrontEndCharRef(layer, menu, menu, PVec3{0.0f, 0.0f, 0.0f});
   }
+  ok = WriteFrontEndOptionsMenus(folder, layer) && ok;
   ok = WriteKitDialogs(folder, layer) && ok;
   return WriteKitLayer(folder, layer) && ok;
 }
