@@ -461,6 +461,23 @@ void PMenuLeaderboards::FrameMove(float dt) {
   }
 }
 
+void PMenuLeaderboards::OnStateChanged() {
+  PMenuCharacter::OnStateChanged();
+  POstrelMissionManager* missions = GetMissionManager();
+  if (GetStateIndex() != TRANSITION_IN || m_mission != nullptr || !InFrontEnd() ||
+      missions == nullptr) {
+    return;
+  }
+  for (POstrelCity* city : missions->GetCities()) {
+    for (POstrelMission* mission : city->GetMissions()) {
+      if (mission != nullptr && mission->IsUnlocked()) {
+        ShowMission(mission, nullptr);
+        return;
+      }
+    }
+  }
+}
+
 int PMenuLeaderboards::OnEvent(int groupId, int eventId, PDNode* sender,
                                PEventParameter* parameter) {
   if (groupId == eMenuEvent::kGroupId && eventId == eMenuEvent::eButtonPressed &&

@@ -86,6 +86,8 @@ class PMenuLeaderboards : public PMenuCharacter {
   void FrameMove(float dt) override;
   // "togglefriends", "continue", "nextMission", "prevMission" while enabled.
   int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
+  // Opened from the main menu without a mission: the boards of the first playable mission.
+  void OnStateChanged() override;
 
   // Shows the mission's boards; with a submission (and no cheat used) submits it.
   void ShowMission(POstrelMission* mission, const SLeaderboardSubmission* submission);

@@ -2,7 +2,8 @@
 // on a fixed step: a fresh user skips the intro, types a profile name, opens the options from
 // the main menu, steps one value and confirms it (the player's "options.xml" holds it), then
 // the main menu's credits button leads to the level "credits" with its roll, and back from
-// there to the front end.
+// there to the front end; the main menu's leaderboards show the first mission's boards and
+// give the main menu back.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "gfx/text/P3DText.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/nodes/PObject.h"
+#include "FrontEndRunSteps.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "ui/menu/PMenu.h"
@@ -32,6 +34,10 @@ extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppre
 
 namespace {
 
+using frontendrun::MenuReady;
+using frontendrun::Press;
+using frontendrun::PushText;
+
 constexpr int kTurnLimit = 3000;
 
 struct SRun : gamerun::SSteps {
@@ -41,6 +47,8 @@ struct SRun : gamerun::SSteps {
   int creditsLines = -1;
   std::vector<std::string> creditsKeys;  // the first line of each column
   bool backInMain = false;
+  std::string scoreBoard;  // the score board's name for the main menu's leaderboards
+  bool leaderboardsClosed = false;
 };
 SRun g_run;
 
@@ -49,40 +57,7 @@ PMain* Main() {
   return main != nullptr && main->GetActive() ? main : nullptr;
 }
 
-bool Ready(PMenuCharacter* menu) {
-  return menu != nullptr && menu->GetStateIndex() == PMenuCharacter::ENABLED;
-}
-
 bool InState(PMain* main, int state) { return main != nullptr && main->GetStateIndex() == state; }
-
-PMenuItem* FindItem(PMenuItem* parent, const char* name) {
-  for (int i = 0; parent != nullptr && i < parent->GetSize(); ++i) {
-    PMenuItem* item = parent->Get(i);
-    if (item != nullptr && std::strcmp(item->GetName(), name) == 0) {
-      return item;
-    }
-    if (PMenuItem* below = FindItem(item, name)) {
-      return below;
-    }
-  }
-  return nullptr;
-}
-
-// Highlights the named item of the current menu (in a row or not) and confirms it, as the
-// keyboard does.
-bool Press(const char* name) {
-  PMenuHelper* helper = GetLevelMenuHelper();
-  PMenu* menu = helper != nullptr ? helper->GetCurrentMenu() : nullptr;
-  PMenuItem* item = FindItem(menu != nullptr ? menu->GetItemContainer() : nullptr, name);
-  return item != nullptr && item->SimulatePress() != 0;
-}
-
-void PushText(const char* text) {
-  SDL_Event event{};
-  event.type = SDL_TEXTINPUT;
-  std::strncpy(event.text.text, text, sizeof event.text.text - 1);
-  SDL_PushEvent(&event);
-}
 
 std::string KeyOfLine(PCharacter* character, const char* name) {
   auto* object =
@@ -112,7 +87,7 @@ void AfterTurn() {
       g_run.Next();
       break;
     case 2:  // a new profile from the list
-      if (InState(main, PMain::SELECT_PROFILE) && Ready(main->GetProfileMenu())) {
+      if (InState(main, PMain::SELECT_PROFILE) && MenuReady(main->GetProfileMenu())) {
         if (!Press("btnNewProfile")) {
           g_run.Fail("no \"btnNewProfile\" in the profile list");
         }
@@ -122,7 +97,7 @@ void AfterTurn() {
       }
       break;
     case 3:  // its name typed, then Return
-      if (InState(main, PMain::CREATE_PROFILE) && Ready(main->GetNewProfileMenu())) {
+      if (InState(main, PMain::CREATE_PROFILE) && MenuReady(main->GetNewProfileMenu())) {
         PushText("Opti");
         g_run.Next();
       } else if (waited > 300) {
@@ -138,7 +113,7 @@ void AfterTurn() {
       }
       break;
     case 5:  // the main menu: the options
-      if (InState(main, PMain::MAIN_MENU) && Ready(main->GetMainMenu())) {
+      if (InState(main, PMain::MAIN_MENU) && MenuReady(main->GetMainMenu())) {
         if (!Press("btnOptions")) {
           g_run.Fail("no \"btnOptions\" in the main menu");
         }
@@ -151,7 +126,7 @@ void AfterTurn() {
       auto* options = main != nullptr ? dynamic_cast<PKWMenuOptions*>(
                                             main->GetMenuCharacterByType(PKWMenuOptions::s_typeId))
                                       : nullptr;
-      if (InState(main, PMain::OPTIONS) && Ready(options)) {
+      if (InState(main, PMain::OPTIONS) && MenuReady(options)) {
         if (!Press("btnIncrease5")) {
           g_run.Fail("no \"btnIncrease5\" in the options");
         }
@@ -169,7 +144,7 @@ void AfterTurn() {
       }
       break;
     case 8:  // back in the main menu: the file holds the value; then the credits
-      if (InState(main, PMain::MAIN_MENU) && Ready(main->GetMainMenu())) {
+      if (InState(main, PMain::MAIN_MENU) && MenuReady(main->GetMainMenu())) {
         POptionsMaster* options = GetOptionsMaster();
         POptionDef* def = options != nullptr ? options->FindOptionDef("ModelQuality") : nullptr;
         g_run.modelQuality = def != nullptr ? def->GetValue() : "";
@@ -189,7 +164,7 @@ void AfterTurn() {
       if (gamerun::Running("credits")) {
         auto* roll = dynamic_cast<PMenuCredits*>(
             GetLevelLocation()->GetMenuCharacterByType(PMenuCredits::s_typeId));
-        if (roll != nullptr && Ready(roll) && waited > 30) {
+        if (roll != nullptr && MenuReady(roll) && waited > 30) {
           g_run.creditsLines = roll->GetTextCount();
           for (const char* line : {"creditsLine00", "creditsLine03", "creditsLine10"}) {
             g_run.creditsKeys.push_back(KeyOfLine(roll->GetCharacter(), line));
@@ -206,11 +181,40 @@ void AfterTurn() {
       g_run.Next();
       break;
     case 11:
-      if (gamerun::Running("main")) {
+      if (InState(main, PMain::MAIN_MENU) && MenuReady(main->GetMainMenu())) {
         g_run.backInMain = true;
-        RequestQuit();
+        g_run.Next();
       } else if (waited > 900) {
-        g_run.Fail("back in the credits did not return to the front end");
+        g_run.Fail("back in the credits did not return to the front end's main menu");
+      }
+      break;
+    case 12: {  // the leaderboards (a first press may only sign in and give the menu back)
+      auto* boards = main != nullptr
+                         ? dynamic_cast<PMenuLeaderboards*>(
+                               main->GetMenuCharacterByType(PMenuLeaderboards::s_typeId))
+                         : nullptr;
+      if (InState(main, PMain::LEADERBOARDS) && MenuReady(boards) && boards->GetBoard("score")) {
+        g_run.scoreBoard = boards->GetBoard("score")->GetBoardName();
+        if (!Press("btnContinue")) {
+          g_run.Fail("no \"btnContinue\" in the leaderboards");
+        }
+        g_run.Next();
+      } else if (InState(main, PMain::MAIN_MENU) && MenuReady(main->GetMainMenu()) &&
+                 waited % 60 == 1) {
+        if (waited > 200 || !Press("btnLeaderboards")) {
+          g_run.Fail("the main menu's leaderboards did not open");
+        }
+      } else if (waited > 400) {
+        g_run.Fail("the leaderboards did not show");
+      }
+      break;
+    }
+    case 13:
+      if (InState(main, PMain::MAIN_MENU) && MenuReady(main->GetMainMenu())) {
+        g_run.leaderboardsClosed = true;
+        RequestQuit();
+      } else if (waited > 300) {
+        g_run.Fail("the leaderboards did not give the main menu back");
       }
       break;
     default:
@@ -223,7 +227,7 @@ int64_t TurnClock() {
   return int64_t(g_run.turn) * 1000000;
 }
 
-TEST(FrontEndOptionsRun, AnOptionConfirmedInTheMenuIsSavedAndTheCreditsButtonShowsTheCredits) {
+TEST(FrontEndOptionsRun, AnOptionIsSavedTheCreditsShowAndTheLeaderboardsGiveTheMenuBack) {
   EXPECT_EQ(gamerun::RunGame({.level = "", .logLevel = nullptr}, kTurnLimit, &TurnClock, &g_run), 0)
       << SDL_GetError();
   EXPECT_EQ(g_run.failure, "");
@@ -237,6 +241,8 @@ TEST(FrontEndOptionsRun, AnOptionConfirmedInTheMenuIsSavedAndTheCreditsButtonSho
                                       "/global/menuCredits/text04"}))
       << "numbered depth first from 00";
   EXPECT_TRUE(g_run.backInMain);
+  EXPECT_EQ(g_run.scoreBoard, "northshore_m1") << "the campaign's first mission";
+  EXPECT_TRUE(g_run.leaderboardsClosed);
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{});
 }
 

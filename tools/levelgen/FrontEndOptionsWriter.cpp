@@ -33,8 +33,8 @@ const char* Keep(std::vector<std::string>& names, std::string name) {
   return names.back().c_str();
 }
 
-constexpr float kRowsTop = 0.9f;
-constexpr float kRowSpacing = 0.4f;
+constexpr float kRowsTop = 0.8f;
+constexpr float kRowSpacing = 0.36f;
 constexpr float kListX = 1.1f;
 
 float RowY(int row) { return kRowsTop - kRowSpacing * float(row); }
@@ -71,7 +71,7 @@ bool WriteFrontEndOptionsMenus(const std::string& folder, PLayer* screenLayer) {
   for (int i = 0; i < kOptionsCategoryButtons; ++i) {
     buttons.push_back({Keep(names, "btnCat" + std::to_string(i)), "",
                        Keep(names, "cat_" + std::to_string(i)),
-                       PVec3{-0.6f + 1.6f * float(i), 1.6f, 0.0f}, "categoryButtons"});
+                       PVec3{-0.6f + 1.6f * float(i), 1.45f, 0.0f}, "categoryButtons"});
   }
   for (int row = 0; row < kOptionsRows; ++row) {
     buttons.push_back({Keep(names, "btnDecrease" + std::to_string(row)),
@@ -85,9 +85,8 @@ bool WriteFrontEndOptionsMenus(const std::string& folder, PLayer* screenLayer) {
                      PVec3{kListX - 1.0f, -1.75f, 0.0f}, "backNextButtons"});
   buttons.push_back({"btnBack", "/global/menuOptions/back", "back",
                      PVec3{kListX + 1.0f, -1.75f, 0.0f}, "backNextButtons"});
-  std::vector<SKitText> texts = {{"txtTitle", PVec3{-2.6f, 2.1f, 0.0f}, 1.4f},
-                                 {"txtSelected", PVec3{-2.6f, -1.25f, 0.0f}, 0.8f},
-                                 {"txtVersion", PVec3{-2.9f, -2.05f, 0.0f}, 0.6f},
+  std::vector<SKitText> texts = {{"txtTitle", PVec3{-2.6f, 1.95f, 0.0f}, 1.4f},
+                                 {"txtVersion", PVec3{-2.9f, -1.95f, 0.0f}, 0.6f},
                                  {"browserUp", PVec3{kListX, RowY(0) + kRowSpacing, 0.0f}, 0.0f}};
   for (int row = 0; row < kOptionsRows; ++row) {
     texts.push_back(
@@ -105,7 +104,7 @@ bool WriteFrontEndOptionsMenus(const std::string& folder, PLayer* screenLayer) {
   bool ok = WriteKitMenu(folder, kOptionsMenuCharacter, buttons, texts, {browser}, options);
 
   // The leaderboards: the mission's name, the toggle, the two boards of five rows.
-  std::vector<SKitText> boards = {{"txtTitle", PVec3{-2.6f, 2.1f, 0.0f}, 1.4f},
+  std::vector<SKitText> boards = {{"txtTitle", PVec3{-2.6f, 1.95f, 0.0f}, 1.4f},
                                   {"txtMissionName", PVec3{-2.6f, 1.6f, 0.0f}, 1.0f},
                                   {"txtToggleLeaderboard", PVec3{-2.6f, -1.75f, 0.0f}, 0.8f}};
   for (const char* kind : {"score", "time"}) {

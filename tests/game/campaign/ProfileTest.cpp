@@ -29,6 +29,7 @@
 #include "render/stream/PStream.h"
 #include "game/campaign/PSocialHelper.h"
 #include "game/frontend/PMenuLeaderboards.h"
+#include "gfx/PRessourceMaster.h"
 #include "scene/level/PMainGroup.h"
 #include "services/steam/CSteamLeaderboards.h"
 #include "services/steam/SteamLayerFixture.h"
@@ -851,6 +852,17 @@ TEST(LeaderboardRows, TimesShowHundredthsOfASecondAndScoresDollarsWithGroupedDig
         Case{"score", 1234567, "$1234567"}, Case{"score", 0, "$0"}}) {
     EXPECT_STREQ(PLeaderboard::FormatScore(c.kind, c.value).c_str(), c.text) << c.value;
   }
+}
+
+TEST_F(LeaderboardsTest, ScoresGroupTheirDigitsWithTheTextsSeparator) {
+  packtest::WriteText(m_scope->m_game + "/data/texts_en.xml",
+                      "<texts><global><glossary><thousandSeperator>,</thousandSeperator>"
+                      "</glossary></global></texts>");
+  ASSERT_TRUE(GetRessourceMaster()->LoadTexts("en"));
+  EXPECT_STREQ(PLeaderboard::FormatScore("score", 1234567).c_str(), "$1,234,567");
+  EXPECT_STREQ(PLeaderboard::FormatScore("score", 999).c_str(), "$999");
+  EXPECT_STREQ(PLeaderboard::FormatScore("time", 1234).c_str(), "12.34s");
+  GetRessourceMaster()->Reset();
 }
 
 }  // namespace profiletest
