@@ -77,5 +77,3 @@ class PMainEarthDisplay : public IMainEarthDisplay {
 // The earth globe of touch devices.
 PNODE_PLAIN_CLASS(PMainEarthDisplayMobile, PStateMachine, PStateMachine);
 
-// A leaderboard panel.
-PNODE_PLAIN_CLASS(PLeaderboard, PBehaviour, PBehaviour);

@@ -2,7 +2,6 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_PLAIN_DEFINE(PKWMenuOptions, PCementMenuNodeBrowser, "KWMenuOptions");
 
 PNODE_PLAIN_DEFINE(PMenuCustomItemLevelSelect, PCementMenuNodeBrowser, "MenuCustomItemLevelSelect");
 

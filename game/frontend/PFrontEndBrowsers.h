@@ -1,11 +1,10 @@
 #pragma once
 #include "gamemodule/PCementMenuBases.h"
 #include "engine/PNodePlain.h"
+#include "game/frontend/PKWMenuOptions.h"
 
 // The front end's list-browser menus.
 
-// The options menu.
-PNODE_PLAIN_CLASS(PKWMenuOptions, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 
 // The custom item level select menu.
 PNODE_PLAIN_CLASS(PMenuCustomItemLevelSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);

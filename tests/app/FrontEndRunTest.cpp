@@ -25,6 +25,7 @@
 #include "gamemodule/POptions.h"
 #include "render/device/CPNGImage.h"
 #include "scene/chars/PCharacter.h"
+#include "FrontEndRunSteps.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "ui/menu/PMenu.h"
@@ -35,6 +36,10 @@
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
 
 namespace {
+
+using frontendrun::MenuReady;
+using frontendrun::Press;
+using frontendrun::PushText;
 
 constexpr int kTurnLimit = 1500;
 constexpr int kProfileTurnLimit = 600;
@@ -62,24 +67,6 @@ SRun g_run;
 PMain* Main() {
   auto* main = dynamic_cast<PMain*>(GetLevelLocation());
   return main != nullptr && main->GetActive() ? main : nullptr;
-}
-
-bool MenuReady(PMenuCharacter* menu) {
-  return menu != nullptr && menu->GetStateIndex() == PMenuCharacter::ENABLED;
-}
-
-// Highlights the named item of the current menu and confirms it, as the keyboard does.
-bool Press(const char* name) {
-  PMenuHelper* helper = GetLevelMenuHelper();
-  PMenu* menu = helper != nullptr ? helper->GetCurrentMenu() : nullptr;
-  PMenuItem* container = menu != nullptr ? menu->GetItemContainer() : nullptr;
-  for (int i = 0; container != nullptr && i < container->GetSize(); ++i) {
-    PMenuItem* item = container->Get(i);
-    if (item != nullptr && std::strcmp(item->GetName(), name) == 0) {
-      return item->SimulatePress() != 0;
-    }
-  }
-  return false;
 }
 
 // Confirms entry index of the current menu's list "browser", as a click on it does.

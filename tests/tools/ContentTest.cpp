@@ -33,6 +33,7 @@
 #include "tools/levelgen/SurvivalScreensWriter.h"
 #include "tools/levelgen/FrontEndSelectWriter.h"
 #include "tools/levelgen/FrontEndCampaignWriter.h"
+#include "tools/levelgen/FrontEndOptionsWriter.h"
 #include "tools/levelgen/FrontEndWriter.h"
 #include "tools/levelgen/DayCycleWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
@@ -505,6 +506,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
                                   citygen::kCampaignInfoCharacter, citygen::kCityInfoCharacter}) {
       expected.insert(folder + "characters/" + character + ".pcb");
     }
+    for (const char* character :
+         {citygen::kOptionsMenuCharacter, citygen::kLeaderboardsCharacter}) {
+      expected.insert(folder + "characters/" + character + ".pcb");
+    }
   }
   // The mission catalogue and what the game state reads beside it.
   for (const char* name : {"campaigns", "missions_northshore", "missions_old", "scoreParams",
@@ -578,6 +583,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
         citygen::kWarningCharacter, citygen::kCursorCharacter}) {
     expected.insert(updater + "characters/" + character + ".pcb");
   }
+  expected.insert(credits + "characters/" + citygen::kCreditsRollCharacter + ".pcb");
 
   std::set<std::string> names;
   for (uint32_t i = 0; i < s_pack->GetEntryCount(); ++i) {

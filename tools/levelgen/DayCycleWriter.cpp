@@ -20,6 +20,7 @@
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/CityWriterParts.h"
+#include "tools/levelgen/FrontEndOptionsWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
 
 namespace citygen {
@@ -254,8 +255,10 @@ bool WriteCreditsLevel(const std::string& dataRoot) {
   camera->SetShape(CreatePCamera("actionCam0Shape"));
   AddRigRef(layer, "creditsLogoRef", kLogoModel, PVec3{0.0f, 30.0f, 0.0f});
   ok = WriteRigLayer(folder, layer) && ok;
-  // The screen layer every level loads.
-  return WriteRigLayer(folder, PLayer::Create("commonScreenLayer")) && ok;
+  // The screen layer every level loads, with the credits' roll.
+  PLayer* screens = PLayer::Create("commonScreenLayer");
+  ok = WriteCreditsRoll(folder, screens) && ok;
+  return WriteRigLayer(folder, screens) && ok;
 }
 
 }  // namespace citygen

@@ -16,6 +16,7 @@
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/FrontEndSelectWriter.h"
 #include "tools/levelgen/FrontEndCampaignWriter.h"
+#include "tools/levelgen/FrontEndOptionsWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/levelgen/WriterKit.h"
 #include "ui/menu/PMenuItemGridScroller.h"
@@ -172,6 +173,7 @@ constexpr SMainButton kMainButtons[] = {{"btnCampaign", "campaign"},
                                         {"btnLeaderboards", "leaderboards"},
                                         {"btnChangeCampaign", "changeCampaign"},
                                         {"btnCustom", "custom"},
+                                        {"btnCredits", "credits"},
                                         {"btnBack", "back"},
                                         {"btnQuit", "quit"}};
 constexpr float kMainTop = 1.55f;
@@ -223,6 +225,7 @@ bool WriteMainLayer(const std::string& folder) {
               PVec3{1.35f, 0.9f - 0.25f * float(row++), 1.2f});
   }
   AddFrontEndCampaignWaypoints(layer);
+  AddFrontEndOptionsWaypoints(layer);
   const struct {
     const char* name;
     PVec3 at;
@@ -309,6 +312,7 @@ bool WriteScreens(const std::string& folder) {
   }
   ok = WriteSelectMenus(folder, layer) && ok;
   ok = WriteFrontEndCampaignScreens(folder, layer) && ok;
+  ok = WriteFrontEndOptionsMenus(folder, layer) && ok;
   ok = WriteKitDialogs(folder, layer) && ok;
   return WriteKitLayer(folder, layer) && ok;
 }

@@ -2551,6 +2551,7 @@ struct SScreenPart {
   const char* name;
   PVec3 at;
   float scale = 1.0f;
+  const char* parent = "";  // an earlier part of the menu, "" for the root
 };
 
 // A clip of an animation block: its name and frame range.
@@ -2764,10 +2765,19 @@ bool SaveMissionMenu(const std::string& folder, const char* name,
                      std::vector<PDNode*> items, PMenuCharacter* shows) {
   RwFrame* root = nullptr;
   RpClump* clump = NamedClump(name, &root);
+  std::vector<std::pair<std::string, RwFrame*>> frames;
   for (const SScreenPart& text : texts) {
-    RwFrame* frame = NamedFrame(root, text.name, text.at);
-    AddAtomic(frame, (std::string(text.name) + "Shape").c_str(), "3DText",
-              SquareQuad(kHudTextHalfHeight * text.scale), kTextureMenuEnabled, kPanelTextMaterial);
+    RwFrame* parent = root;
+    for (const auto& [frameName, frame] : frames) {
+      parent = frameName == text.parent ? frame : parent;
+    }
+    RwFrame* frame = NamedFrame(parent, text.name, text.at);
+    frames.emplace_back(text.name, frame);
+    if (text.kind != SScreenPart::kPlain) {
+      AddAtomic(frame, (std::string(text.name) + "Shape").c_str(), "3DText",
+                SquareQuad(kHudTextHalfHeight * text.scale), kTextureMenuEnabled,
+                kPanelTextMaterial);
+    }
   }
   std::vector<PDNode*> nodes;
   for (const char* rowName : rows) {
@@ -4747,13 +4757,22 @@ bool WriteKitMenu(const std::string& folder, const char* name,
                   const std::vector<PDNode*>& items, PMenuCharacter* shows) {
   std::vector<SMissionButton> menuButtons;
   for (const SKitButton& button : buttons) {
-    menuButtons.push_back({button.name, button.textKey, button.event, "", button.at});
+    menuButtons.push_back({button.name, button.textKey, button.event, button.row, button.at});
+  }
+  std::vector<const char*> rows;
+  for (const SKitButton& button : buttons) {
+    if (button.row[0] != '\0' && std::find_if(rows.begin(), rows.end(), [&button](const char* row) {
+                                   return std::strcmp(row, button.row) == 0;
+                                 }) == rows.end()) {
+      rows.push_back(button.row);
+    }
   }
   std::vector<SScreenPart> parts;
   for (const SKitText& text : texts) {
-    parts.push_back({SScreenPart::kText, text.name, text.at, text.scale});
+    parts.push_back({text.plain ? SScreenPart::kPlain : SScreenPart::kText, text.name, text.at,
+                     text.scale, text.parent});
   }
-  return SaveMissionMenu(folder, name, menuButtons, {}, parts, items, shows);
+  return SaveMissionMenu(folder, name, menuButtons, rows, parts, items, shows);
 }
 
 bool WriteKitLayer(const std::string& folder, PLayer* layer) {

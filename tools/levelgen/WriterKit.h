@@ -53,6 +53,10 @@ struct SKitText {
   PVec3 at;
   float scale = 1.0f;
   const char* textKey = "";
+  // An earlier text or frame of the menu that holds it ("" the root); a plain frame shows
+  // nothing.
+  const char* parent = "";
+  bool plain = false;
 };
 // A button of a kit menu in the menu style, with its text key and pressed event.
 struct SKitButton {
@@ -60,6 +64,8 @@ struct SKitButton {
   const char* textKey;
   const char* event;
   PVec3 at;
+  // The horizontal row item that holds it ("" the menu itself).
+  const char* row = "";
 };
 // The packed menu character "characters/<name>.pcb": its buttons, texts and further items,
 // and the menu character that shows it (all owned by the character).

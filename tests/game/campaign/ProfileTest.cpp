@@ -28,6 +28,8 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "render/stream/PStream.h"
 #include "game/campaign/PSocialHelper.h"
+#include "game/frontend/PMenuLeaderboards.h"
+#include "gfx/PRessourceMaster.h"
 #include "scene/level/PMainGroup.h"
 #include "services/steam/CSteamLeaderboards.h"
 #include "services/steam/SteamLayerFixture.h"
@@ -718,6 +720,149 @@ TEST_F(GatewayTest, ACloudCopyReplacesTheLocalFileOnlyWhenNewer) {
   PHeapManager::Free(copy);
   Profiles().DeleteProfile(bob);
   EXPECT_EQ(g_SteamManager.ReadCloudFile("Bob.xml"), nullptr);
+}
+
+// --- The leaderboards menu over the local service's boards ---
+
+class LeaderboardsTest : public GatewayTest {
+ protected:
+  void TearDown() override {
+    for (PMenuLeaderboards* menu : m_menus) {
+      delete menu;
+    }
+    PSocialHelper::SetLeaderboardShowFriends(0);
+    GatewayTest::TearDown();
+  }
+  PMenuLeaderboards* Menu() {
+    m_menus.push_back(static_cast<PMenuLeaderboards*>(PMenuLeaderboards::CreateNamed("boards")));
+    m_menus.back()->InitOnce(nullptr);
+    return m_menus.back();
+  }
+  POstrelMission* Mission(int city, int index) {
+    return Catalogue().GetCities()[city]->GetMissions()[index];
+  }
+  // Frames of the service and the boards until every list has finished.
+  void Pump(PMenuLeaderboards* menu) {
+    for (int i = 0; i < 50; ++i) {
+      Frame();
+      bool done = true;
+      for (PLeaderboard* board : menu->GetBoards()) {
+        board->Update(0.0f);
+        for (ILeaderboardAPI* list : {board->GetGlobalList(), board->GetFriendsList()}) {
+          done = done && (list == nullptr || list->IsRequestDone());
+        }
+      }
+      if (done) {
+        return;
+      }
+    }
+    ADD_FAILURE() << "the lists did not finish";
+  }
+  std::vector<PMenuLeaderboards*> m_menus;
+};
+
+TEST_F(LeaderboardsTest, BoardNamesFollowThePlayModeAndSurvivalHasNoTimeBoard) {
+  POstrelMission* n1 = Mission(0, 0);
+  struct Case {
+    int mode;
+    const char* score;
+    const char* time;
+  };
+  for (const Case& c :
+       {Case{POstrelMissionManager::kPlayCampaign, "alpha_n1", "alpha_n1Time"},
+        Case{POstrelMissionManager::kPlayRampage, "alpha_n1Rampage", "alpha_n1TimeRampage"},
+        Case{POstrelMissionManager::kPlaySurvival, "alpha_northSurvival", ""}}) {
+    Catalogue().SetPlayMode(c.mode);
+    PMenuLeaderboards* menu = Menu();
+    EXPECT_STREQ(menu->ScoreBoardName(n1).c_str(), c.score) << c.mode;
+    menu->ShowMission(n1, nullptr);
+    ASSERT_NE(menu->GetBoard("score"), nullptr);
+    EXPECT_STREQ(menu->GetBoard("score")->GetBoardName(), c.score);
+    if (c.time[0] == '\0') {
+      EXPECT_EQ(menu->GetBoard("time"), nullptr) << "survival has no time board";
+    } else {
+      ASSERT_NE(menu->GetBoard("time"), nullptr);
+      EXPECT_STREQ(menu->GetBoard("time")->GetBoardName(), c.time);
+    }
+    Pump(menu);
+  }
+}
+
+TEST_F(LeaderboardsTest, ANewResultIsUploadedAndTheSameMissionAgainReusesItsLists) {
+  PMenuLeaderboards* menu = Menu();
+  POstrelMission* n1 = Mission(0, 0);
+  const SLeaderboardSubmission result{4321, 1234, 0};
+  menu->ShowMission(n1, &result);
+  EXPECT_EQ(menu->GetPendingRequests(), 0);
+  Pump(menu);
+  PLeaderboard* score = menu->GetBoard("score");
+  PLeaderboard* time = menu->GetBoard("time");
+  ASSERT_NE(score->GetGlobalList(), nullptr);
+  EXPECT_EQ(score->GetGlobalList()->GetEntryScore(0), 4321) << "uploaded to the world board";
+  EXPECT_EQ(score->GetGlobalList()->GetEntryRank(0), 1);
+  EXPECT_STREQ(score->GetGlobalList()->GetEntryName(0), "|2Tester") << "the own entry";
+  EXPECT_EQ(time->GetGlobalList()->GetEntryScore(0), 1234);
+
+  // Without a submission the same board keeps its lists; a submission replaces them.
+  ILeaderboardAPI* lists[] = {score->GetGlobalList(), score->GetFriendsList()};
+  menu->ShowMission(n1, nullptr);
+  EXPECT_EQ(score->GetGlobalList(), lists[0]);
+  EXPECT_EQ(score->GetFriendsList(), lists[1]);
+  EXPECT_TRUE(score->GetGlobalList()->IsRequestDone()) << "nothing asked again";
+  menu->ShowMission(n1, &result);
+  EXPECT_FALSE(score->GetGlobalList()->IsRequestDone()) << "a submission asks anew";
+  Pump(menu);
+}
+
+TEST_F(LeaderboardsTest, AToggleWhileRequestsArePendingIsIgnored) {
+  PMenuLeaderboards* menu = Menu();
+  POstrelMission* n1 = Mission(0, 0);
+  // Every slot of the service taken: the boards cannot ask, so the requests stay pending.
+  std::vector<ILeaderboardAPI*> taken;
+  while (ILeaderboardAPI* slot = PSocialHelper::CreateLeaderboard()) {
+    taken.push_back(slot);
+  }
+  menu->ShowMission(n1, nullptr);
+  EXPECT_EQ(menu->GetBoard("score")->GetGlobalList(), nullptr);
+  menu->ToggleFriends();
+  EXPECT_EQ(PSocialHelper::GetLeaderboardShowFriends(), 1);
+  EXPECT_EQ(menu->GetPendingRequests(), 2);
+  menu->ToggleFriends();
+  EXPECT_EQ(PSocialHelper::GetLeaderboardShowFriends(), 1) << "ignored while pending";
+  for (ILeaderboardAPI* slot : taken) {
+    PSocialHelper::DeleteLeaderboard(slot);
+  }
+  menu->ShowMission(n1, nullptr);  // as the menu's frame retries
+  EXPECT_EQ(menu->GetPendingRequests(), 0);
+  Pump(menu);
+  menu->ToggleFriends();
+  EXPECT_EQ(PSocialHelper::GetLeaderboardShowFriends(), 0);
+  Pump(menu);
+}
+
+TEST(LeaderboardRows, TimesShowHundredthsOfASecondAndScoresDollarsWithGroupedDigits) {
+  struct Case {
+    const char* kind;
+    int value;
+    const char* text;
+  };
+  // Without texts the digits are not grouped (no separator), never left out.
+  for (const Case& c :
+       {Case{"time", 1234, "12.34s"}, Case{"time", 5, "0.05s"}, Case{"time", 0, "0.00s"},
+        Case{"score", 1234567, "$1234567"}, Case{"score", 0, "$0"}}) {
+    EXPECT_STREQ(PLeaderboard::FormatScore(c.kind, c.value).c_str(), c.text) << c.value;
+  }
+}
+
+TEST_F(LeaderboardsTest, ScoresGroupTheirDigitsWithTheTextsSeparator) {
+  packtest::WriteText(m_scope->m_game + "/data/texts_en.xml",
+                      "<texts><global><glossary><thousandSeperator>,</thousandSeperator>"
+                      "</glossary></global></texts>");
+  ASSERT_TRUE(GetRessourceMaster()->LoadTexts("en"));
+  EXPECT_STREQ(PLeaderboard::FormatScore("score", 1234567).c_str(), "$1,234,567");
+  EXPECT_STREQ(PLeaderboard::FormatScore("score", 999).c_str(), "$999");
+  EXPECT_STREQ(PLeaderboard::FormatScore("time", 1234).c_str(), "12.34s");
+  GetRessourceMaster()->Reset();
 }
 
 }  // namespace profiletest
