@@ -90,13 +90,6 @@ T* MenuOf(PMain* main) {
   return main != nullptr ? dynamic_cast<T*>(main->GetMenuCharacterByType(T::s_typeId)) : nullptr;
 }
 
-void PushText(const char* text) {
-  SDL_Event event{};
-  event.type = SDL_TEXTINPUT;
-  std::strncpy(event.text.text, text, sizeof event.text.text - 1);
-  SDL_PushEvent(&event);
-}
-
 void AfterTurn() {
   ++g_run.turn;
   if (IsQuitRequested()) {

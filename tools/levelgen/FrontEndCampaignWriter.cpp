@@ -15,7 +15,7 @@ namespace citygen {
 
 namespace {
 
-constexpr float kListX = 2.3f;
+constexpr float kCampaignListX = 2.3f;
 constexpr int kListRows = 3;
 constexpr float kListTop = 0.95f;
 constexpr float kListSpacing = 0.45f;
@@ -52,16 +52,16 @@ bool WriteCampaignSelect(const std::string& folder) {
   menu->SetTitle("/global/campaignSelectMenu/title");
   std::vector<SKitText> texts = {{"txtTitle", PVec3{1.7f, 1.75f, 0.0f}, 1.4f},
                                  {"txtSelected", PVec3{1.7f, -0.55f, 0.0f}, 0.8f},
-                                 {"browserUp", PVec3{kListX, 1.4f, 0.0f}, 0.0f},
+                                 {"browserUp", PVec3{kCampaignListX, 1.4f, 0.0f}, 0.0f},
                                  {PMenuCampaignSelect::kInfoPlace, kPopupAt, 0.0f}};
   static const char* const kRows[kListRows] = {"browser0", "browser1", "browser2"};
   for (int i = 0; i < kListRows; ++i) {
-    texts.push_back({kRows[i], PVec3{kListX, kListTop - kListSpacing * float(i), 0.0f}, 0.0f});
+    texts.push_back({kRows[i], PVec3{kCampaignListX, kListTop - kListSpacing * float(i), 0.0f}, 0.0f});
   }
   return WriteKitMenu(
       folder, kCampaignSelectCharacter,
-      {{"btnNext", "/global/campaignSelectMenu/next", "next", PVec3{kListX, -1.4f, 0.0f}},
-       {"btnBack", "/global/campaignSelectMenu/back", "back", PVec3{kListX, -1.9f, 0.0f}}},
+      {{"btnNext", "/global/campaignSelectMenu/next", "next", PVec3{kCampaignListX, -1.4f, 0.0f}},
+       {"btnBack", "/global/campaignSelectMenu/back", "back", PVec3{kCampaignListX, -1.9f, 0.0f}}},
       texts, {browser}, menu);
 }
 

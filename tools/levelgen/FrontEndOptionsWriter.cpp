@@ -35,7 +35,7 @@ const char* Keep(std::vector<std::string>& names, std::string name) {
 
 constexpr float kRowsTop = 0.8f;
 constexpr float kRowSpacing = 0.36f;
-constexpr float kListX = 1.1f;
+constexpr float kOptionsListX = 1.1f;
 
 float RowY(int row) { return kRowsTop - kRowSpacing * float(row); }
 
@@ -76,23 +76,23 @@ bool WriteFrontEndOptionsMenus(const std::string& folder, PLayer* screenLayer) {
   for (int row = 0; row < kOptionsRows; ++row) {
     buttons.push_back({Keep(names, "btnDecrease" + std::to_string(row)),
                        "/global/menuOptions/decrease", "decrease",
-                       PVec3{kListX - 2.2f, RowY(row), 0.0f}});
+                       PVec3{kOptionsListX - 2.2f, RowY(row), 0.0f}});
     buttons.push_back({Keep(names, "btnIncrease" + std::to_string(row)),
                        "/global/menuOptions/increase", "increase",
-                       PVec3{kListX + 2.2f, RowY(row), 0.0f}});
+                       PVec3{kOptionsListX + 2.2f, RowY(row), 0.0f}});
   }
   buttons.push_back({"btnNext", "/global/menuOptions/confirm", "next",
-                     PVec3{kListX - 1.0f, -1.75f, 0.0f}, "backNextButtons"});
+                     PVec3{kOptionsListX - 1.0f, -1.75f, 0.0f}, "backNextButtons"});
   buttons.push_back({"btnBack", "/global/menuOptions/back", "back",
-                     PVec3{kListX + 1.0f, -1.75f, 0.0f}, "backNextButtons"});
+                     PVec3{kOptionsListX + 1.0f, -1.75f, 0.0f}, "backNextButtons"});
   std::vector<SKitText> texts = {{"txtTitle", PVec3{-2.6f, 1.95f, 0.0f}, 1.4f},
                                  {"txtVersion", PVec3{-2.9f, -1.95f, 0.0f}, 0.6f},
-                                 {"browserUp", PVec3{kListX, RowY(0) + kRowSpacing, 0.0f}, 0.0f}};
+                                 {"browserUp", PVec3{kOptionsListX, RowY(0) + kRowSpacing, 0.0f}, 0.0f}};
   for (int row = 0; row < kOptionsRows; ++row) {
     texts.push_back(
-        {Keep(names, "browser" + std::to_string(row)), PVec3{kListX, RowY(row), 0.0f}, 0.0f});
+        {Keep(names, "browser" + std::to_string(row)), PVec3{kOptionsListX, RowY(row), 0.0f}, 0.0f});
   }
-  texts.push_back({"browserDown", PVec3{kListX, RowY(kOptionsRows), 0.0f}, 0.0f});
+  texts.push_back({"browserDown", PVec3{kOptionsListX, RowY(kOptionsRows), 0.0f}, 0.0f});
   auto* browser = PMenuItemGridScroller::CreateNamed("browser");
   browser->SetSizeX(1);
   browser->SetSizeY(kOptionsRows);
