@@ -8,6 +8,7 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
 #include "engine/PTextFormat.h"
+#include "game/campaign/PTextFill.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/text/P3DText.h"
@@ -68,8 +69,7 @@ void PMenuMissionBriefing::ShowMission(POstrelMission* mission) {
   PString price;
   FormatThousands(price, mission->GetContractReward());
   PString goal;
-  FormatTextKey(goal, "/global/menuMissionBriefing/contractPrice",
-                {PTextArg::Digits(price.c_str())});
+  FillTextKey(goal, "/global/menuMissionBriefing/contractPrice", {PTextArg::Digits(price.c_str())});
   SetShapeText(m_goalText.Get(), goal.c_str());
 
   POstrelMissionManager* manager = GetMissionManager();

@@ -233,10 +233,10 @@ void PMenuMissionResults::ShowResults(SMissionResults& results) {
     PString score;
     if (!cappedRanked && rank == 1) {
       FormatThousands(score, RankScoreAt(*scores, 0));
-      FormatTextKey(help, "/global/menuMissionResults/rankingHelp3", {score});
+      FillTextKey(help, "/global/menuMissionResults/rankingHelp3", {score});
     } else if (!cappedRanked && rank == 2) {
       FormatThousands(score, RankScoreAt(*scores, 1));
-      FormatTextKey(help, "/global/menuMissionResults/rankingHelp2", {score});
+      FillTextKey(help, "/global/menuMissionResults/rankingHelp2", {score});
     }
     SetText("txtRankingHelp", help.c_str());
     if (mission != nullptr &&
@@ -307,7 +307,7 @@ void PMenuMissionResults::ShowAccount() {
   PString credits;
   FormatFixedPoint(credits, int(m_creditsShown), kCreditsUnit, 1, true);
   PString text;
-  FormatTextKey(text, "/global/shopMenu/credits", {PTextArg::Digits(credits.c_str())});
+  FillTextKey(text, "/global/shopMenu/credits", {PTextArg::Digits(credits.c_str())});
   PShape* shape = account->GetShape();
   if (shape != nullptr && shape->IsOfType(P3DText::s_typeId)) {
     static_cast<P3DText*>(shape)->SetText(text.c_str());

@@ -141,7 +141,7 @@ PString& SPointsEvent::FormatHistoryLine(PString& out) const {
   PString key;
   key.Format("/global/pointsInfo/history/%s", GetEventNameById(eventId));
   PString text;
-  FormatTextKey(text, key.c_str(), {word});
+  FillTextKey(text, key.c_str(), {word});
   out += text;
   PString money;
   FormatMoney(money, points);
@@ -479,8 +479,8 @@ bool PMenuPointsHUD::HasBuilding(const PDNode* building) const {
 
 void PMenuPointsHUD::UpdateBuildingCounter() {
   PString text;
-  FormatTextKey(text, "/global/pointsHUD/buildingCounter",
-                {m_destroyedBuildingCount, GetBuildingCount()});
+  FillTextKey(text, "/global/pointsHUD/buildingCounter",
+              {m_destroyedBuildingCount, GetBuildingCount()});
   SetTextOf(m_buildingCounterText.Get(), text.c_str());
   if (PAniPlayer* player = m_percentagePlayer.Get()) {
     player->PlayOnceByIndex(0, 0.0f, 1.0f);
