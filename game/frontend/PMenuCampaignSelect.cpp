@@ -98,6 +98,8 @@ void PMenuCampaignSelect::OnStateChanged() {
     case DISABLED:
       if (m_toolTip != nullptr) {
         m_toolTip->SetStateIndex(PAnimatedTextToolTip::HIDDEN);
+        // No item stays current, so the same campaign shows again when the menu comes back.
+        m_toolTip->ShowInfo(-1);
       }
       break;
     case TRANSITION_OUT:

@@ -368,6 +368,17 @@ TEST_F(TextPopupsTest, TheCampaignSelectPagesItsToolTipAndStoresTheChosenCampaig
   EXPECT_EQ(menu->GetSelectedNode(), nullptr);
   EXPECT_EQ(tip->GetCurrentIndex(), -1);
   EXPECT_EQ(tip->GetStateIndex(), PAnimatedTextToolTip::TRANSITION_OUT);
+
+  // Leaving the menu hides the tooltip with no item current: the same campaign shows again
+  // when the menu comes back.
+  grid->SetStateIndex(PMenuItem::HIGHLIGHTED);
+  menu->SetSelectedNode(beta);
+  ASSERT_EQ(tip->GetCurrentIndex(), 1);
+  menu->SetStateIndex(PMenuCharacter::DISABLED);
+  EXPECT_EQ(tip->GetStateIndex(), PAnimatedTextToolTip::HIDDEN);
+  EXPECT_EQ(tip->GetCurrentIndex(), -1);
+  menu->SetSelectedNode(beta);
+  EXPECT_EQ(tip->GetStateIndex(), PAnimatedTextToolTip::TRANSITION_IN);
 }
 
 }  // namespace textpopupstest
