@@ -284,6 +284,19 @@ void AnswerHint(PMenuHelper& helper) {
   hint.EventIn("pressed", hint.GetButton(0));
 }
 
+// The first step of a run: once the editor's level is up after the loading screens, its
+// objects noted and the controls hint's OK given, as its button sends it.
+void EditorUp(PKWCementLevelLocation* editor, int waited) {
+  if (editor != nullptr && editor->GetStateIndex() != PCementLevelLocation::START) {
+    g_run.editorTurn = g_run.turn;
+    RecordEditor(*editor);
+    editor->EventIn("controls_ok", nullptr);
+    g_run.Next();
+  } else if (waited > 400) {
+    g_run.Fail("the editor never ran");
+  }
+}
+
 void PushButton(int x, int y, bool down) {
   SDL_Event event{};
   event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -359,14 +372,7 @@ void ToolsTurn(PKWCementLevelLocation* editor, int waited) {
   POCharRef* marker = editor != nullptr ? editor->FindEditedNode(kClickedMarker) : nullptr;
   switch (g_run.step) {
     case 0:
-      if (editor != nullptr && editor->GetStateIndex() != PCementLevelLocation::START) {
-        g_run.editorTurn = g_run.turn;
-        RecordEditor(*editor);
-        editor->EventIn("controls_ok", nullptr);
-        g_run.Next();
-      } else if (waited > 400) {
-        g_run.Fail("the editor never ran");
-      }
+      EditorUp(editor, waited);
       break;
     case 1:
       if (editor != nullptr && editor->GetStateIndex() == PCementLevelLocation::EDITING) {
@@ -511,15 +517,7 @@ void AfterTurn() {
   }
   switch (g_run.step) {
     case 0:  // the editor's level comes up after the loading screens
-      if (editor != nullptr && editor->GetStateIndex() != PCementLevelLocation::START) {
-        g_run.editorTurn = g_run.turn;
-        RecordEditor(*editor);
-        // The controls hint's OK, as its button sends it.
-        editor->EventIn("controls_ok", nullptr);
-        g_run.Next();
-      } else if (waited > 400) {
-        g_run.Fail("the editor never ran");
-      }
+      EditorUp(editor, waited);
       break;
     case 1:
       if (editor != nullptr && editor->GetStateIndex() == PCementLevelLocation::EDITING) {
