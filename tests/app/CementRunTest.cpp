@@ -142,11 +142,8 @@ void PushWheel(int notches) {
   SDL_PushEvent(&event);
 }
 
-// The world position of the editor's camera object.
-void CameraEye(float out[3]) {
-  PCementCamera* camera = PCementCamera::GetInstance();
-  PCamera* shape = camera != nullptr ? camera->GetCameraShape() : nullptr;
-  PObject* object = shape != nullptr ? shape->GetOwnerObject() : nullptr;
+// The object's world position (nothing without an object).
+void Place(PObject* object, float out[3]) {
   if (object == nullptr) {
     return;
   }
@@ -154,6 +151,13 @@ void CameraEye(float out[3]) {
   out[0] = at.x;
   out[1] = at.y;
   out[2] = at.z;
+}
+
+// The world position of the editor's camera object.
+void CameraEye(float out[3]) {
+  PCementCamera* camera = PCementCamera::GetInstance();
+  PCamera* shape = camera != nullptr ? camera->GetCameraShape() : nullptr;
+  Place(shape != nullptr ? shape->GetOwnerObject() : nullptr, out);
 }
 
 // The cursor object's world position and the cursor's point, "x y z / x y z"; "-" without it.
@@ -318,16 +322,6 @@ bool ScreenOf(const PVec3& world, int* x, int* y) {
   *x = int(std::lround(at.x));
   *y = int(std::lround(at.y));
   return *x >= 0 && *y >= 0 && *x < kWidth && *y < kHeight;
-}
-
-void Place(POCharRef* object, float out[3]) {
-  if (object == nullptr) {
-    return;
-  }
-  const PVec3 at = object->GetWorldPositionValue();
-  out[0] = at.x;
-  out[1] = at.y;
-  out[2] = at.z;
 }
 
 // The fill drag's corners and the moved marker, in world units.
