@@ -12,6 +12,7 @@
 #include "editor/PCementLevelLocation.h"
 #include "editor/PCementTools.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PNodePlain.h"
 #include "gfx/PRessourceMaster.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
@@ -97,18 +98,7 @@ void PCementToolFill::DragTo(const PVec3& point) {
   if (!(std::fabs(m_start.x - m_end.x) > 0.1f && std::fabs(m_start.z - m_end.z) > 0.1f)) {
     return;
   }
-  PLevel* level = GetCurrentLevel();
-  if (level == nullptr) {
-    return;
-  }
-  const float s[3] = {m_start.x, m_start.y, m_start.z};
-  const float e[3] = {m_end.x, m_end.y, m_end.z};
-  const float a[3] = {m_start.x, m_start.y, m_end.z};
-  const float b[3] = {m_end.x, m_start.y, m_start.z};
-  level->AddDebugLine(s, a, 1.0f, 0.0f, 0.0f);
-  level->AddDebugLine(s, b, 1.0f, 0.0f, 0.0f);
-  level->AddDebugLine(e, a, 1.0f, 0.0f, 0.0f);
-  level->AddDebugLine(e, b, 1.0f, 0.0f, 0.0f);
+  DrawRectangle(m_start, m_end);
 }
 
 void PCementToolFill::FrameMove(float dt) {

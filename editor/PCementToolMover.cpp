@@ -16,6 +16,7 @@
 #include "editor/PCementLevelLocation.h"
 #include "editor/PCementTools.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PNodePlain.h"
 #include "engine/debug/PDebugMaster.h"
 #include "physics/level/PPxJoint.h"
 #include "physics/vehicles/PVehiclePath.h"

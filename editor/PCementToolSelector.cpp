@@ -223,18 +223,7 @@ void PCementToolSelector::DragTo(const PVec3& point) {
         std::fabs(m_start.z - end.z) > kMinRectangle)) {
     return;
   }
-  if (PLevel* level = GetCurrentLevel()) {
-    const PVec3 a{m_start.x, m_start.y, end.z};
-    const PVec3 b{end.x, m_start.y, m_start.z};
-    const float s[3] = {m_start.x, m_start.y, m_start.z};
-    const float e[3] = {end.x, end.y, end.z};
-    const float pa[3] = {a.x, a.y, a.z};
-    const float pb[3] = {b.x, b.y, b.z};
-    level->AddDebugLine(s, pa, 1.0f, 0.0f, 0.0f);
-    level->AddDebugLine(s, pb, 1.0f, 0.0f, 0.0f);
-    level->AddDebugLine(e, pa, 1.0f, 0.0f, 0.0f);
-    level->AddDebugLine(e, pb, 1.0f, 0.0f, 0.0f);
-  }
+  DrawRectangle(m_start, end);
   SetCandidates(ObjectsInBox(m_start, end));
 }
 

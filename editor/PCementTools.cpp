@@ -16,6 +16,7 @@
 #include "engine/PNodePlain.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
+#include "scene/level/PLevel.h"
 #include "scene/nodes/PGroup.h"
 
 PNODE_DESCRIPTION(PCementTool) {
@@ -136,6 +137,21 @@ void PCementTool::ProjectToHeight(PVec3& point, float height) {
   }
   const float t = (height - eye.y) / dy;
   point = PVec3{eye.x + (point.x - eye.x) * t, height, eye.z + (point.z - eye.z) * t};
+}
+
+void PCementTool::DrawRectangle(const PVec3& start, const PVec3& end) {
+  PLevel* level = GetCurrentLevel();
+  if (level == nullptr) {
+    return;
+  }
+  const float s[3] = {start.x, start.y, start.z};
+  const float e[3] = {end.x, end.y, end.z};
+  const float a[3] = {start.x, start.y, end.z};
+  const float b[3] = {end.x, start.y, start.z};
+  level->AddDebugLine(s, a, 1.0f, 0.0f, 0.0f);
+  level->AddDebugLine(s, b, 1.0f, 0.0f, 0.0f);
+  level->AddDebugLine(e, a, 1.0f, 0.0f, 0.0f);
+  level->AddDebugLine(e, b, 1.0f, 0.0f, 0.0f);
 }
 
 PNODE_PLAIN_DEFINE(PCementToolCreator, PCementTool, "CementToolCreator");

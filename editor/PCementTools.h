@@ -65,6 +65,9 @@ class PCementTool : public PStateMachine {
   // the plane y = height; unchanged when the line is parallel to the plane or the point lies
   // in it.
   static void ProjectToHeight(PVec3& point, float height);
+  // The rectangle between two corners drawn this frame as four red debug lines of the level
+  // at the first corner's height.
+  static void DrawRectangle(const PVec3& start, const PVec3& end);
 
   // The shortcut suffix of a node name ("" for a name without one).
   static const char* ShortcutSuffix(const char* nodeName);

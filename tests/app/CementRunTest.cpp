@@ -142,11 +142,8 @@ void PushWheel(int notches) {
   SDL_PushEvent(&event);
 }
 
-// The world position of the editor's camera object.
-void CameraEye(float out[3]) {
-  PCementCamera* camera = PCementCamera::GetInstance();
-  PCamera* shape = camera != nullptr ? camera->GetCameraShape() : nullptr;
-  PObject* object = shape != nullptr ? shape->GetOwnerObject() : nullptr;
+// The object's world position (nothing without an object).
+void Place(PObject* object, float out[3]) {
   if (object == nullptr) {
     return;
   }
@@ -154,6 +151,13 @@ void CameraEye(float out[3]) {
   out[0] = at.x;
   out[1] = at.y;
   out[2] = at.z;
+}
+
+// The world position of the editor's camera object.
+void CameraEye(float out[3]) {
+  PCementCamera* camera = PCementCamera::GetInstance();
+  PCamera* shape = camera != nullptr ? camera->GetCameraShape() : nullptr;
+  Place(shape != nullptr ? shape->GetOwnerObject() : nullptr, out);
 }
 
 // The cursor object's world position and the cursor's point, "x y z / x y z"; "-" without it.
@@ -284,6 +288,19 @@ void AnswerHint(PMenuHelper& helper) {
   hint.EventIn("pressed", hint.GetButton(0));
 }
 
+// The first step of a run: once the editor's level is up after the loading screens, its
+// objects noted and the controls hint's OK given, as its button sends it.
+void EditorUp(PKWCementLevelLocation* editor, int waited) {
+  if (editor != nullptr && editor->GetStateIndex() != PCementLevelLocation::START) {
+    g_run.editorTurn = g_run.turn;
+    RecordEditor(*editor);
+    editor->EventIn("controls_ok", nullptr);
+    g_run.Next();
+  } else if (waited > 400) {
+    g_run.Fail("the editor never ran");
+  }
+}
+
 void PushButton(int x, int y, bool down) {
   SDL_Event event{};
   event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -305,16 +322,6 @@ bool ScreenOf(const PVec3& world, int* x, int* y) {
   *x = int(std::lround(at.x));
   *y = int(std::lround(at.y));
   return *x >= 0 && *y >= 0 && *x < kWidth && *y < kHeight;
-}
-
-void Place(POCharRef* object, float out[3]) {
-  if (object == nullptr) {
-    return;
-  }
-  const PVec3 at = object->GetWorldPositionValue();
-  out[0] = at.x;
-  out[1] = at.y;
-  out[2] = at.z;
 }
 
 // The fill drag's corners and the moved marker, in world units.
@@ -359,14 +366,7 @@ void ToolsTurn(PKWCementLevelLocation* editor, int waited) {
   POCharRef* marker = editor != nullptr ? editor->FindEditedNode(kClickedMarker) : nullptr;
   switch (g_run.step) {
     case 0:
-      if (editor != nullptr && editor->GetStateIndex() != PCementLevelLocation::START) {
-        g_run.editorTurn = g_run.turn;
-        RecordEditor(*editor);
-        editor->EventIn("controls_ok", nullptr);
-        g_run.Next();
-      } else if (waited > 400) {
-        g_run.Fail("the editor never ran");
-      }
+      EditorUp(editor, waited);
       break;
     case 1:
       if (editor != nullptr && editor->GetStateIndex() == PCementLevelLocation::EDITING) {
@@ -511,15 +511,7 @@ void AfterTurn() {
   }
   switch (g_run.step) {
     case 0:  // the editor's level comes up after the loading screens
-      if (editor != nullptr && editor->GetStateIndex() != PCementLevelLocation::START) {
-        g_run.editorTurn = g_run.turn;
-        RecordEditor(*editor);
-        // The controls hint's OK, as its button sends it.
-        editor->EventIn("controls_ok", nullptr);
-        g_run.Next();
-      } else if (waited > 400) {
-        g_run.Fail("the editor never ran");
-      }
+      EditorUp(editor, waited);
       break;
     case 1:
       if (editor != nullptr && editor->GetStateIndex() == PCementLevelLocation::EDITING) {
