@@ -25,7 +25,6 @@ PNODE_DEFINE(PMainEarthDisplay);
 
 PNODE_PLAIN_DEFINE(PMainEarthDisplayMobile, PStateMachine, "MainEarthDisplayMobile");
 
-
 namespace {
 
 PKWProfile* CurrentProfile() {

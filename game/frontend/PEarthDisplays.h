@@ -76,4 +76,3 @@ class PMainEarthDisplay : public IMainEarthDisplay {
 
 // The earth globe of touch devices.
 PNODE_PLAIN_CLASS(PMainEarthDisplayMobile, PStateMachine, PStateMachine);
-

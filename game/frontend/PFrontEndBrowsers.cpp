@@ -2,7 +2,6 @@
 
 #include "engine/PNodeDescription.h"
 
-
 PNODE_PLAIN_DEFINE(PMenuCustomItemLevelSelect, PCementMenuNodeBrowser, "MenuCustomItemLevelSelect");
 
 PNODE_PLAIN_DEFINE(PKWMenuSpacebuckStore, PCementMenuNodeBrowser, "KWMenuSpacebuckStore");

@@ -5,7 +5,6 @@
 
 // The front end's list-browser menus.
 
-
 // The custom item level select menu.
 PNODE_PLAIN_CLASS(PMenuCustomItemLevelSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 

@@ -20,6 +20,9 @@
 #include "game/frontend/FrontEndTargets.h"
 #include "game/frontend/IMainEarthDisplay.h"
 #include "game/frontend/PMain.h"
+#include "game/frontend/PMenuLeaderboards.h"
+#include "game/frontend/PTextPopups.h"
+#include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMusicPlayer.h"
 #include "engine/IResourceMaster.h"
 #include "gfx/queues/PShaderParam.h"
@@ -304,9 +307,7 @@ void PKWMenuCitySelect::ShowCity(POstrelCity* city) {
     }
     city = nullptr;
   }
-  // The city info panel (the "cityInfo" character's) shows the unlocked city: its call is
-  // made where the panel's class is built.
-  (void)unlocked;
+  ShowCityInfo(unlocked ? city : nullptr);
   if (IMainEarthDisplay* earth = sm::EarthDisplay()) {
     earth->ShowCity(city, enabled);
   }
@@ -525,8 +526,17 @@ void PKWMenuCitySelect::OnStateChanged() {
     if (sm::UsesTouch() || m_touchAdded) {
       ShowTouchHandler(false);
     }
+    if (state == DISABLED) {
+      ShowCityInfo(nullptr);
+    }
   } else if (state == ENABLED) {
     Refill();
+  }
+}
+
+void PKWMenuCitySelect::ShowCityInfo(POstrelCity* city) {
+  if (auto* panel = dynamic_cast<PKWMenuCityInfo*>(m_cityInfo)) {
+    panel->ShowCity(city);
   }
 }
 
@@ -808,8 +818,14 @@ void PKWMenuMissionSelect::ShowLeaderboards() {
     m_scrollIndex = GetBrowser()->GetSelectedEntry();
   }
   Disable();
-  // The leaderboards menu reads the mission from here as it shows.
   m_leaderboardMission = mission;
+  PLevelLocation* location = GetLevelLocation();
+  if (auto* boards = location != nullptr
+                         ? dynamic_cast<PMenuLeaderboards*>(
+                               location->GetMenuCharacterByType(PMenuLeaderboards::s_typeId))
+                         : nullptr) {
+    boards->ShowMission(mission, nullptr);
+  }
   PMain::SwitchState(PMain::LEADERBOARDS);
 }
 

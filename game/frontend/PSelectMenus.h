@@ -80,6 +80,8 @@ class PKWMenuCitySelect : public PCementMenuNodeBrowser, public ITouchHandler {
 
  private:
   void ShowTouchHandler(bool on);
+  // The info panel shows the city, or hides for none.
+  void ShowCityInfo(POstrelCity* city);
   void ListenToPlayer(PAniPlayer* player);
 
   PBaseArray<PNode> m_cities;  // the catalogue's, not owned

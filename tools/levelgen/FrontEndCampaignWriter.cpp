@@ -56,7 +56,8 @@ bool WriteCampaignSelect(const std::string& folder) {
                                  {PMenuCampaignSelect::kInfoPlace, kPopupAt, 0.0f}};
   static const char* const kRows[kListRows] = {"browser0", "browser1", "browser2"};
   for (int i = 0; i < kListRows; ++i) {
-    texts.push_back({kRows[i], PVec3{kCampaignListX, kListTop - kListSpacing * float(i), 0.0f}, 0.0f});
+    texts.push_back(
+        {kRows[i], PVec3{kCampaignListX, kListTop - kListSpacing * float(i), 0.0f}, 0.0f});
   }
   return WriteKitMenu(
       folder, kCampaignSelectCharacter,

@@ -85,12 +85,13 @@ bool WriteFrontEndOptionsMenus(const std::string& folder, PLayer* screenLayer) {
                      PVec3{kOptionsListX - 1.0f, -1.75f, 0.0f}, "backNextButtons"});
   buttons.push_back({"btnBack", "/global/menuOptions/back", "back",
                      PVec3{kOptionsListX + 1.0f, -1.75f, 0.0f}, "backNextButtons"});
-  std::vector<SKitText> texts = {{"txtTitle", PVec3{-2.6f, 1.95f, 0.0f}, 1.4f},
-                                 {"txtVersion", PVec3{-2.9f, -1.95f, 0.0f}, 0.6f},
-                                 {"browserUp", PVec3{kOptionsListX, RowY(0) + kRowSpacing, 0.0f}, 0.0f}};
+  std::vector<SKitText> texts = {
+      {"txtTitle", PVec3{-2.6f, 1.95f, 0.0f}, 1.4f},
+      {"txtVersion", PVec3{-2.9f, -1.95f, 0.0f}, 0.6f},
+      {"browserUp", PVec3{kOptionsListX, RowY(0) + kRowSpacing, 0.0f}, 0.0f}};
   for (int row = 0; row < kOptionsRows; ++row) {
-    texts.push_back(
-        {Keep(names, "browser" + std::to_string(row)), PVec3{kOptionsListX, RowY(row), 0.0f}, 0.0f});
+    texts.push_back({Keep(names, "browser" + std::to_string(row)),
+                     PVec3{kOptionsListX, RowY(row), 0.0f}, 0.0f});
   }
   texts.push_back({"browserDown", PVec3{kOptionsListX, RowY(kOptionsRows), 0.0f}, 0.0f});
   auto* browser = PMenuItemGridScroller::CreateNamed("browser");
