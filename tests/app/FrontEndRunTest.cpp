@@ -19,8 +19,10 @@
 #include "game/campaign/PKWProfileManager.h"
 #include "game/frontend/PMain.h"
 #include "game/frontend/PEarthDisplays.h"
+#include "game/frontend/PKWMenuOptions.h"
 #include "game/frontend/PMainMenus.h"
 #include "game/frontend/PSelectMenus.h"
+#include "game/frontend/PTextPopups.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/POptions.h"
 #include "render/device/CPNGImage.h"
@@ -61,6 +63,8 @@ struct SRun : gamerun::SSteps {
   bool toMission = false;
   std::string globeCity;     // the city the globe turned to in the mission list
   std::string missionLevel;  // the level that runs after START_MISSION
+  std::string savedOptions;  // the options file after the options were confirmed
+  int cityInfoState = -1;    // the city info panel's state while the city list shows
 };
 SRun g_run;
 
@@ -186,10 +190,47 @@ void AfterTurn() {
         g_run.Fail("the quit question did not show");
       }
       break;
-    case 20:  // the options step of the way to the mission goes here
-      g_run.Next();
+    case 20:  // the main menu's options
+      if (main != nullptr && main->GetStateIndex() == PMain::MAIN_MENU &&
+          MenuReady(main->GetMainMenu())) {
+        if (!Press("btnOptions")) {
+          g_run.Fail("no \"btnOptions\" in the main menu");
+        }
+        g_run.Next();
+      } else if (waited > 300) {
+        g_run.Fail("the name entry did not lead to the main menu");
+      }
       break;
-    case 21:  // the main menu's campaign
+    case 21:  // the options: the sixth row's option one step up
+      if (main != nullptr && main->GetStateIndex() == PMain::OPTIONS &&
+          MenuReady(MenuOf<PKWMenuOptions>(main))) {
+        if (!Press("btnIncrease5")) {
+          g_run.Fail("no \"btnIncrease5\" in the options");
+        }
+        g_run.Next();
+      } else if (waited > 300) {
+        g_run.Fail("\"btnOptions\" did not open the options menu");
+      }
+      break;
+    case 22:  // confirmed
+      if (waited == 2 && !Press("btnNext")) {
+        g_run.Fail("no \"btnNext\" in the options");
+      } else if (waited > 2) {
+        g_run.Next();
+      }
+      break;
+    case 23:  // back in the main menu: the player's options file holds the value
+      if (main != nullptr && main->GetStateIndex() == PMain::MAIN_MENU &&
+          MenuReady(main->GetMainMenu())) {
+        std::ifstream file(POptionsMaster::GetOptionsPath().c_str());
+        g_run.savedOptions.assign(std::istreambuf_iterator<char>(file),
+                                  std::istreambuf_iterator<char>());
+        g_run.Next();
+      } else if (waited > 300) {
+        g_run.Fail("the options' confirm did not return to the main menu");
+      }
+      break;
+    case 24:  // the main menu's campaign
       if (main != nullptr && main->GetStateIndex() == PMain::MAIN_MENU &&
           MenuReady(main->GetMainMenu())) {
         if (!Press("btnCampaign")) {
@@ -200,9 +241,11 @@ void AfterTurn() {
         g_run.Fail("the main menu did not come back");
       }
       break;
-    case 22:  // the campaign's cities: the first one
+    case 25:  // the campaign's cities: the first one
       if (main != nullptr && main->GetStateIndex() == PMain::SELECT_CITY &&
           MenuReady(MenuOf<PKWMenuCitySelect>(main)) && waited > 5) {
+        auto* info = dynamic_cast<PKWMenuCityInfo*>(MenuOf<PKWMenuCitySelect>(main)->GetCityInfo());
+        g_run.cityInfoState = info != nullptr ? info->GetStateIndex() : -1;
         if (!PressEntry(0)) {
           g_run.Fail("the city list has no first entry");
         }
@@ -211,7 +254,7 @@ void AfterTurn() {
         g_run.Fail("\"btnCampaign\" did not open the city list");
       }
       break;
-    case 23:  // the city's missions, the globe turned to the city: the first mission
+    case 26:  // the city's missions, the globe turned to the city: the first mission
       if (main != nullptr && main->GetStateIndex() == PMain::SELECT_MISSION &&
           MenuReady(MenuOf<PKWMenuMissionSelect>(main)) && waited > 5) {
         auto* globe = dynamic_cast<PMainEarthDisplay*>(main->GetEarthDisplay());
@@ -225,7 +268,7 @@ void AfterTurn() {
         g_run.Fail("the city did not open its mission list");
       }
       break;
-    case 24:  // the mission's level runs
+    case 27:  // the mission's level runs
       if (gamerun::Level() != nullptr && main == nullptr && GetLevelLocation() != nullptr &&
           GetLevelLocation()->GetActive()) {
         g_run.missionLevel = gamerun::Level()->GetName();
@@ -281,10 +324,17 @@ TEST(FrontEndRun, TheCampaignLeadsThroughTheCityAndMissionListsIntoTheMission) {
       << SDL_GetError();
   EXPECT_EQ(g_run.failure, "");
   const std::vector<int> expected = {
-      PMain::INTRO_CUTSCENE, PMain::SELECT_PROFILE, PMain::CREATE_PROFILE, PMain::MAIN_MENU,
+      PMain::INTRO_CUTSCENE, PMain::SELECT_PROFILE, PMain::CREATE_PROFILE,
+      PMain::MAIN_MENU,      PMain::OPTIONS,        PMain::MAIN_MENU,
       PMain::SELECT_CITY,    PMain::SELECT_MISSION, PMain::START_MISSION};
   EXPECT_EQ(g_run.states, expected);
+  EXPECT_NE(g_run.savedOptions.find("<ModelQuality>low</ModelQuality>"), std::string::npos)
+      << g_run.savedOptions;
   EXPECT_EQ(g_run.globeCity, "harbourTown");
+  // The first city is unlocked: its info pops up beside the list.
+  EXPECT_TRUE(g_run.cityInfoState == PKWMenuCityInfo::TRANSITION_IN ||
+              g_run.cityInfoState == PKWMenuCityInfo::DISPLAYED)
+      << g_run.cityInfoState;
   EXPECT_EQ(g_run.missionLevel, "m1");
   const std::string log = gamerun::RunLog();
   EXPECT_NE(log.find("-----Starting mission: 'm1' of type 1-----"), std::string::npos) << log;
