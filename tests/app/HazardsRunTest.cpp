@@ -72,6 +72,7 @@ PNodeHandle<PDebrisBall> g_ball;
 PNodeHandle<PActionItem> g_ballItem;
 gamerun::SCoinCounter g_coins;
 PVec3 g_ends[2];
+bool g_fed = false;
 int g_end = 1;
 
 // The ball pushed at a walking pace toward the end it heads for, turning at each end.
@@ -221,6 +222,13 @@ void AfterTurn() {
       }
       if (PDebrisBall* ball = g_ball.Get()) {
         RollBall(*ball);
+        PPxActor* actor = ball->GetMainActor();
+        if (!g_fed && inventory != nullptr && actor != nullptr &&
+            ball->GetStateIndex() == PDebrisBall::ACTIVE && ball->GetCurrentRadius() >= 1.9f) {
+          // Coins popping out beside the grown ball: it eats them whatever the asteroids left.
+          inventory->QueueCoins(3, actor->GetWorldPositionValue(), PQuat{0.0f, 0.0f, 0.0f, 1.0f});
+          g_fed = true;
+        }
         g_run.ballState = ball->GetStateIndex();
         g_run.ballProgress = std::max(g_run.ballProgress, ball->GetProgress());
         g_run.ballRadius = std::max(g_run.ballRadius, ball->GetCurrentRadius());
