@@ -2,7 +2,7 @@
 // headless, started in the mission on a fixed step. The manual item drop lies on the street
 // with its barrel; a coin spawned at the UFO plays its clip; the asteroid hail, dropped, rains
 // over the cursor's ring; the rolling ball, started by hand where the asteroids burst, eats the
-// debris and turns it into coins and growth. One run per process.
+// debris and the coins beside it and turns them into coins and growth. One run per process.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
