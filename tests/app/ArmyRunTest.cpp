@@ -99,17 +99,6 @@ PMissionLevelLocation* Location() {
                                                       : nullptr;
 }
 
-void TapReturn(int waited) {
-  if (waited % 20 == 10 || waited % 20 == 12) {
-    SDL_Event event{};
-    event.type = waited % 20 == 10 ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = waited % 20 == 10 ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-    event.key.keysym.sym = SDLK_RETURN;
-    SDL_PushEvent(&event);
-  }
-}
-
 void AfterTurn() {
   ++g_run.turn;
   if (IsQuitRequested()) {
@@ -139,7 +128,7 @@ void AfterTurn() {
       } else if (waited > 600) {
         g_run.Fail("the briefing never led to the placement");
       } else {
-        TapReturn(waited);
+        gamerun::TapReturnEvery20(waited);
       }
       break;
     }

@@ -2,7 +2,7 @@
 // headless, started in the mission on a fixed step. The manual item drop lies on the street
 // with its barrel; a coin spawned at the UFO plays its clip; the asteroid hail, dropped, rains
 // over the cursor's ring; the rolling ball, started by hand where the asteroids burst, eats the
-// debris and turns it into coins and growth. One run per process.
+// debris and the coins beside it and turns them into coins and growth. One run per process.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -72,6 +72,7 @@ PNodeHandle<PDebrisBall> g_ball;
 PNodeHandle<PActionItem> g_ballItem;
 gamerun::SCoinCounter g_coins;
 PVec3 g_ends[2];
+bool g_fed = false;
 int g_end = 1;
 
 // The ball pushed at a walking pace toward the end it heads for, turning at each end.
@@ -123,17 +124,6 @@ int PointsTotal() {
   return hud != nullptr ? hud->GetTotal() : 0;
 }
 
-void TapReturn(int waited) {
-  if (waited % 20 == 10 || waited % 20 == 12) {
-    SDL_Event event{};
-    event.type = waited % 20 == 10 ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = waited % 20 == 10 ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-    event.key.keysym.sym = SDLK_RETURN;
-    SDL_PushEvent(&event);
-  }
-}
-
 void AfterTurn() {
   ++g_run.turn;
   if (IsQuitRequested()) {
@@ -149,7 +139,7 @@ void AfterTurn() {
       } else if (waited > 600) {
         g_run.Fail("the briefing never led to the placement");
       } else {
-        TapReturn(waited);
+        gamerun::TapReturnEvery20(waited);
       }
       break;
     }
@@ -232,6 +222,13 @@ void AfterTurn() {
       }
       if (PDebrisBall* ball = g_ball.Get()) {
         RollBall(*ball);
+        PPxActor* actor = ball->GetMainActor();
+        if (!g_fed && inventory != nullptr && actor != nullptr &&
+            ball->GetStateIndex() == PDebrisBall::ACTIVE && ball->GetCurrentRadius() >= 1.9f) {
+          // Coins popping out beside the grown ball: it eats them whatever the asteroids left.
+          inventory->QueueCoins(3, actor->GetWorldPositionValue(), PQuat{0.0f, 0.0f, 0.0f, 1.0f});
+          g_fed = true;
+        }
         g_run.ballState = ball->GetStateIndex();
         g_run.ballProgress = std::max(g_run.ballProgress, ball->GetProgress());
         g_run.ballRadius = std::max(g_run.ballRadius, ball->GetCurrentRadius());

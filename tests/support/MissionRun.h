@@ -198,6 +198,19 @@ inline void ExpectCleanLog(const std::vector<std::string>& engineProblems) {
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
 }
 
+// Return pressed at the tenth turn of every twenty and let go two turns later (a briefing's
+// contract signed, whenever it shows).
+inline void TapReturnEvery20(int waited) {
+  if (waited % 20 == 10 || waited % 20 == 12) {
+    SDL_Event event{};
+    event.type = waited % 20 == 10 ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = waited % 20 == 10 ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    event.key.keysym.sym = SDLK_RETURN;
+    SDL_PushEvent(&event);
+  }
+}
+
 // Counts the coins an inventory is given (its eNumCoinsChanged, the count after each gift)
 // while it listens; the inventory, which goes with its level, lets go of it then.
 class SCoinCounter : public PDNode {
