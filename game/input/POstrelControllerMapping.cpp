@@ -20,7 +20,8 @@ POstrelControllerMapping* g_gameMapping = nullptr;
 constexpr float kTwoPi = 6.2831853f;
 
 // Axes written.
-constexpr int kAxisSteer = 1, kAxisScrollX = 8, kAxisScrollY = 9, kAxisRotate = 10, kAxisZoom = 11;
+constexpr int kAxisSteer = PController::kSteer, kAxisScrollX = 8, kAxisScrollY = 9,
+              kAxisRotate = 10, kAxisZoom = 11;
 constexpr int kAxisPanX = 12, kAxisPanY = 13;
 
 // Settings platforms.

@@ -593,7 +593,7 @@ void PPxVehicle::DriveUpdate(float dt) {
 
 void PPxVehicle::HumanSteer() {
   PController* controller = ActiveController();
-  float s = controller != nullptr ? -controller->GetAxis(0) : 0.0f;
+  float s = controller != nullptr ? -controller->GetAxis(PController::kSteer) : 0.0f;
   if (s != 0.0f) {
     m_humanCurrentSteerAngle = s * m_humanCurrentMaxAngle;
   } else if (m_humanCurrentSteerAngle > 0.0f) {

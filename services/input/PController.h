@@ -49,7 +49,15 @@ class PController : public IController {
     kFirstAction = 19,
   };
   // Axis indexes.
-  enum Axis { kWheel = 0, kLeftX = 20, kLeftY = 21, kRightX = 22, kRightY = 23, kMotion = 24 };
+  enum Axis {
+    kWheel = 0,
+    kSteer = 1,  // written by the game's mapping
+    kLeftX = 20,
+    kLeftY = 21,
+    kRightX = 22,
+    kRightY = 23,
+    kMotion = 24
+  };
   static constexpr float kStickFactor = 1.25f;
 
   PController();

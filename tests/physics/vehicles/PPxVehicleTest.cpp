@@ -17,6 +17,8 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/level/ILevelContents.h"
 #include "scene/level/PLevel.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
 #include "tests/engine/LogCapture.h"
 #include "tests/physics/level/PhysicsTestWorld.h"
 #include "tests/physics/vehicles/VehicleTestWorld.h"
@@ -292,6 +294,22 @@ TEST_F(PPxVehicleTest, SteeringIsClampedSmoothedAndSnaps) {
   car->SnapSteer();
   EXPECT_NEAR(car->GetCurrentSteerValue(), -std::atan2(10.0f, 8.7f), 1e-4f);
   EXPECT_GT(car->GetDrive()->getAnalogInput(C::eANALOG_INPUT_STEER_LEFT), 0.0f);
+}
+
+TEST_F(PPxVehicleTest, AHumanControlledCarSteersByTheSteeringAxisNotTheWheel) {
+  PPxVehicle* car = MakeCar();
+  car->m_humanControlled = 1;
+  PController* controller = GetControllerMaster()->GetActiveController();
+  ASSERT_NE(controller, nullptr);
+  controller->SetAxis(PController::kWheel, 1.0f);
+  Run(*car, 2);
+  EXPECT_FLOAT_EQ(car->m_humanCurrentSteerAngle, 0.0f) << "the wheel's notches steer nothing";
+  controller->SetAxis(PController::kWheel, 0.0f);
+  controller->SetAxis(PController::kSteer, 0.5f);
+  Run(*car, 2);
+  EXPECT_LT(car->m_humanCurrentSteerAngle, 0.0f);
+  EXPECT_FLOAT_EQ(car->GetSteerAngle(), car->m_humanCurrentSteerAngle);
+  controller->SetAxis(PController::kSteer, 0.0f);
 }
 
 }  // namespace
