@@ -16,12 +16,15 @@
 #include "game/campaign/POstrelRecords.h"
 #include "game/frontend/PEarthDisplays.h"
 #include "game/frontend/PMain.h"
+#include "game/campaign/PSocialHelper.h"
 #include "game/frontend/PMainMenus.h"
+#include "game/frontend/PMenuLeaderboards.h"
 #include "game/frontend/PSelectMenus.h"
 #include "gfx/queues/PShaderParam.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/PObject.h"
+#include "services/input/PControllerMaster.h"
 #include "tools/levelgen/FrontEndWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "ui/menu/PMenuItemGridScroller.h"
@@ -215,6 +218,40 @@ TEST_F(FrontEndSelectTest, TheMissionListBorrowsTheBloomAndGivesItBackExactly) {
   }
   bloom->FinalCleanup();
   delete bloom;
+}
+
+TEST_F(FrontEndSelectTest, BackFromTheLeaderboardsKeepsTheMissionListsEntry) {
+  MakeCatalogue(1, 0);
+  City(0)->GetMissions()[1]->SetNumStarsToUnlock(0);
+  PMain* main = Load();
+  ASSERT_NE(main, nullptr);
+  GetControllerMaster()->SetInputControls(PControllerMaster::kPad);
+  PSocialHelper::SetSocialAvailable(true);
+  PSocialHelper::SetSignedIn(true, true);
+  PKWMenuCitySelect* cities = OpenCities(main);
+  ASSERT_NE(cities, nullptr);
+  cities->SetSelectedNode(City(0));
+  cities->OnNext();
+  auto* missions = Menu<PKWMenuMissionSelect>();
+  ASSERT_TRUE(RunUntilEnabled(missions));
+  PMenuItemGridScroller* grid = missions->GetBrowser();
+  ASSERT_NE(grid, nullptr);
+  grid->SelectEntry(1);
+  missions->PCementMenuNodeBrowser::SetSelectedNode(City(0)->GetMissions()[1]);
+  missions->ShowLeaderboards();
+  EXPECT_EQ(missions->GetLeaderboardMission(), City(0)->GetMissions()[1]);
+  auto* boards = Menu<PMenuLeaderboards>();
+  ASSERT_NE(boards, nullptr);
+  ASSERT_TRUE(RunUntilEnabled(boards)) << main->GetStateIndex();
+  EXPECT_EQ(main->GetStateIndex(), PMain::LEADERBOARDS);
+  // Whatever the list's grid shows meanwhile, the mission list gives its entry back.
+  grid->SelectEntry(0);
+  boards->Close();
+  ASSERT_TRUE(RunUntilEnabled(missions));
+  EXPECT_EQ(main->GetStateIndex(), PMain::SELECT_MISSION);
+  EXPECT_EQ(grid->GetSelectedEntry(), 1);
+  PSocialHelper::ResetState();
+  GetControllerMaster()->Reset();
 }
 
 TEST_F(FrontEndSelectTest, ASwipeShorterThanATenthNeitherPagesNorSelects) {
