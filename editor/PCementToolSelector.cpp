@@ -39,6 +39,15 @@ constexpr int kLeftShift = 42;
 constexpr int kRightShift = 54;
 constexpr int kMainButton = 16;
 
+// The list's entries as handles of their own, so a list changed meanwhile is walked safely.
+std::vector<PNodeHandle<PDNode>> HandlesOf(const PNodeHandleArray<PDNode>& list) {
+  std::vector<PNodeHandle<PDNode>> handles;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    handles.emplace_back(list.Get(i));
+  }
+  return handles;
+}
+
 bool ShiftHeld() {
   PControllerMaster* master = GetControllerMaster();
   return master != nullptr &&
@@ -330,10 +339,7 @@ int PCementToolSelector::SetCandidate(PDNode* node) {
   if (at >= 0) {
     return at;
   }
-  std::vector<PNodeHandle<PDNode>> old;
-  for (int i = 0; i < m_candidates.GetCount(); ++i) {
-    old.emplace_back(m_candidates.Get(i));
-  }
+  const std::vector<PNodeHandle<PDNode>> old = HandlesOf(m_candidates);
   m_candidates.Clear();
   for (const PNodeHandle<PDNode>& entry : old) {
     Release(entry.Get());
@@ -396,10 +402,7 @@ void PCementToolSelector::CommitSelection() {
   if (!shift) {
     location->ClearSelectionExcept(nullptr);
   }
-  std::vector<PNodeHandle<PDNode>> candidates;
-  for (int i = 0; i < m_candidates.GetCount(); ++i) {
-    candidates.emplace_back(m_candidates.Get(i));
-  }
+  const std::vector<PNodeHandle<PDNode>> candidates = HandlesOf(m_candidates);
   for (const PNodeHandle<PDNode>& entry : candidates) {
     PDNode* candidate = entry.Get();
     if (candidate == nullptr) {
@@ -423,10 +426,7 @@ void PCementToolSelector::RefreshHighlights() {
   if (settings != nullptr && settings->GetCreateBinaries() != 0) {
     return;
   }
-  std::vector<PNodeHandle<PDNode>> shown;
-  for (int i = 0; i < m_shown.GetCount(); ++i) {
-    shown.emplace_back(m_shown.Get(i));
-  }
+  const std::vector<PNodeHandle<PDNode>> shown = HandlesOf(m_shown);
   m_shown.Clear();
   for (const PNodeHandle<PDNode>& entry : shown) {
     Restore(entry.Get());
