@@ -202,7 +202,7 @@ bool PCementCursor::PainterCarries(PDNode* node) const {
   if (painter == nullptr || node == nullptr || !node->IsOfType(POCharRef::s_typeId)) {
     return false;
   }
-  return painter->GetCarried().Contains(static_cast<POCharRef*>(node));
+  return painter->GetCarried().Contains(node);
 }
 
 std::vector<POCharRef*> PCementCursor::CarriedObjects() const {

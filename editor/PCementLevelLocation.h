@@ -93,6 +93,8 @@ class PCementLevelLocation : public PLevelLocation {
   void FinalCleanup() override;
   // The selected nodes' boxes in red, with depth test and writes on.
   void DrawDebug() override;
+  // An object's box (a char ref's character's) drawn in red.
+  static void DrawNodeBox(PDNode* node);
 
   // --- Selection ---
   PDNode* GetLastSelected() const;

@@ -348,7 +348,7 @@ void PCementLevelLocation::UpdateTile(PCementCharCategory* category, int column,
   }
   PString name;
   name.Format("%sTileRef_x%dy%d", definition->GetName(), column, row);
-  POCharRef* piece = PCementToolCreator::CreateCharRef(layer, definition, name.c_str());
+  POCharRef* piece = PCementToolCreator::CreateCharRef(layer, definition, nullptr, name.c_str());
   PCementCharDef* placed = GetCementCharDef(piece);
   if (piece != nullptr && placed == nullptr) {
     PENGINE_WARNING("level editor: the piece '%s' has no definition of its own", name.c_str());

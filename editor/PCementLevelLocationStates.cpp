@@ -436,24 +436,27 @@ void PCementLevelLocation::DrawSelectionAxes() {
   }
 }
 
+void PCementLevelLocation::DrawNodeBox(PDNode* node) {
+  if (node == nullptr || !node->IsOfType(PObject::s_typeId)) {
+    return;
+  }
+  PMatrix identity;
+  MatrixIdentity(identity);
+  PCharacter* character =
+      node->IsOfType(POCharRef::s_typeId) ? static_cast<POCharRef*>(node)->GetCharacter() : nullptr;
+  if (character != nullptr) {
+    PBoundingBox box;
+    character->GetBoundingBox(box);
+    box.DebugDraw(identity, 255, 0, 0);
+  } else if (PBoundingBox* box = static_cast<PObject*>(node)->GetWorldBoundingBox()) {
+    box->DebugDraw(identity, 255, 0, 0);
+  }
+}
+
 void PCementLevelLocation::DrawDebug() {
   SetDepthTestCached(1);
   SetDepthWriteCached(1);
-  PMatrix identity;
-  MatrixIdentity(identity);
   for (PDNode* node : m_selection) {
-    if (node == nullptr || !node->IsOfType(PObject::s_typeId)) {
-      continue;
-    }
-    PCharacter* character = node->IsOfType(POCharRef::s_typeId)
-                                ? static_cast<POCharRef*>(node)->GetCharacter()
-                                : nullptr;
-    if (character != nullptr) {
-      PBoundingBox box;
-      character->GetBoundingBox(box);
-      box.DebugDraw(identity, 255, 0, 0);
-    } else if (PBoundingBox* box = static_cast<PObject*>(node)->GetWorldBoundingBox()) {
-      box->DebugDraw(identity, 255, 0, 0);
-    }
+    DrawNodeBox(node);
   }
 }

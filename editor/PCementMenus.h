@@ -1,4 +1,5 @@
 #pragma once
+#include "editor/PCementBrowsers.h"
 #include "engine/PNodePlain.h"
 #include "gamemodule/PCementMenuBases.h"
 #include "gamemodule/PMenuCharacter.h"
@@ -17,15 +18,5 @@ PNODE_PLAIN_CLASS(PCementMenuNewLevel, PCementMenu, PCementMenu);
 PNODE_PLAIN_CLASS(PCementMenuSelectTemplate, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 // The browser of custom and workshop levels.
 PNODE_PLAIN_CLASS(PCementMenuLoadLevel, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
-// The browser of entity definitions.
-PNODE_PLAIN_CLASS(PCementMenuEntityBrowser, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
-// The mission set-up.
-PNODE_PLAIN_CLASS(PCementMenuMissionSetup, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
-// The browser of char categories.
-PNODE_PLAIN_CLASS(PCementMenuCategoryBrowser, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
-// The browser of the definitions of a category.
-PNODE_PLAIN_CLASS(PCementMenuCharrefBrowser, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
-// The attribute editor of a placed entity.
-PNODE_PLAIN_CLASS(PCementMenuAttributeEditor, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 // The workshop publish dialog.
 PNODE_PLAIN_CLASS(PCementMenuPublish, PMenuCharacter, PMenuCharacter);

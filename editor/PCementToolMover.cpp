@@ -373,6 +373,26 @@ void PCementToolMover::SnapAnchorToCursor() {
   SnapPoint(m_anchor, nullptr);
 }
 
+void PCementToolMover::CentreStartPositions() {
+  if (m_startPositions.empty()) {
+    return;
+  }
+  float x = 0.0f;
+  float z = 0.0f;
+  for (const PVec3& start : m_startPositions) {
+    x += start.x;
+    z += start.z;
+  }
+  x /= float(m_startPositions.size());
+  z /= float(m_startPositions.size());
+  for (PVec3& start : m_startPositions) {
+    start.x -= x;
+    start.z -= z;
+  }
+  m_grabOffset.x = 0.0f;
+  m_grabOffset.z = 0.0f;
+}
+
 void PCementToolMover::BeginMove(const std::vector<PDNode*>& nodes) {
   m_moved.Clear();
   m_startPositions.clear();
@@ -552,7 +572,10 @@ void PCementToolMover::SnapPoint(PVec3& point, PCementCharDef* definition) {
     PCementTool* painter =
         manager != nullptr ? manager->FindToolByType(PCementToolPainter::s_typeId) : nullptr;
     if (painter != nullptr && painter->GetStateIndex() == SELECTED) {
-      reference = static_cast<PCementToolPainter*>(painter)->GetCarried().Get(0);
+      PDNode* first = static_cast<PCementToolPainter*>(painter)->GetCarried().Get(0);
+      reference = first != nullptr && first->IsOfType(PObject::s_typeId)
+                      ? static_cast<PObject*>(first)
+                      : nullptr;
     } else if (location != nullptr) {
       reference = location->GetLastSelectedCharRef();
     }

@@ -154,28 +154,6 @@ void PCementTool::DrawRectangle(const PVec3& start, const PVec3& end) {
   level->AddDebugLine(e, b, 1.0f, 0.0f, 0.0f);
 }
 
-PNODE_PLAIN_DEFINE(PCementToolCreator, PCementTool, "CementToolCreator");
-PNODE_PLAIN_DEFINE(PCementToolPainter, PCementTool, "CementToolPainter");
-
-POCharRef* PCementToolCreator::CreateCharRef(PGroup* group, PCementCharDef* definition,
-                                             const char* name) {
-  if (group == nullptr || definition == nullptr) {
-    return nullptr;
-  }
-  PCementLevelLocation::PausePhysics(true);
-  POCharRef* charRef = POCharRef::CreateNamed(name);
-  charRef->SetCharFileName(definition->GetName());
-  charRef->CreateFrame();
-  // A char ref whose character cannot be loaded is deleted as it joins the level.
-  PNodeHandle<POCharRef> created(charRef);
-  group->AddChild(charRef);
-  if (PLevelCharacters* characters = GetCurrentLevelCharacters()) {
-    characters->InitPendingCharacters();
-  }
-  PCementLevelLocation::PausePhysics(false);
-  return created.Get();
-}
-
 // ---------------------------------------------------------------------------------------
 // The tool manager
 

@@ -12,7 +12,14 @@
 #include "scene/nodes/PNodeHandleArray.h"
 
 class PCementCharDef;
+class PCementMenuAttributeEditor;
+class PCementMenuCategoryBrowser;
+class PCementMenuCharrefBrowser;
+class PCementMenuEntityBrowser;
+class PCementNodeDef;
+class PCementToolPainter;
 class PCharInfoCategory;
+class PEntityDefinition;
 class PObject;
 class PGroup;
 class POCharRef;
@@ -84,17 +91,67 @@ class PCementTool : public PStateMachine {
   int m_hidden = 0;
 };
 
-// Creates objects of the chosen definition.
+// Creates objects of the chosen definition: walks the browsers (category, definition, entity
+// type, attributes) as a state machine, creates the object with its entity and hands it to
+// the painter. Cancelling a browser steps back.
 class PCementToolCreator : public PCementTool {
   PNODE_CLASS(PCementToolCreator, PCementTool)
 
  public:
-  PCementToolCreator() = default;
+  enum State {
+    CATEGORY_SELECT = 2,
+    CHARREF_SELECT = 3,
+    ENTITY_SELECT = 4,
+    CREATE_CHARREF = 5,
+    ATTRIBUTE_EDITOR = 6,
+    PLACEMENT = 7,
+  };
+  // The created object's name: the definition's name with this.
+  static constexpr const char* kCreatedNameFormat = "%s_PaintbrushRef";
+  static constexpr const char* kBrowserSuffix = "Browser";
+
+  // The tool's two states and the six of the walk.
+  PCementToolCreator();
   PNode* Clone(PNode* target) override;
+  // The tool's; the browsers and the painter.
+  void PostInitOnce(PDNode* group) override;
+  // The tool's; the browsers are no longer heard.
+  void FinalCleanup() override;
+  // The tool's, then each state's step (see the .cpp).
+  void OnStateChanged() override;
+  // While the current tool: a browser that closed moves the walk on or back; then the
+  // node's.
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
 
   // A new char ref of that name instancing the definition's character, with its frame, in the
-  // group (physics paused meanwhile); the level's pending characters are loaded.
-  static POCharRef* CreateCharRef(PGroup* group, PCementCharDef* definition, const char* name);
+  // group (physics paused meanwhile); with a template, the entity of that template bound to
+  // it joins the group too. The level's pending characters are loaded.
+  static POCharRef* CreateCharRef(PGroup* group, PCementCharDef* definition,
+                                  PEntityDefinition* entityTemplate, const char* name);
+  // The definition of the category named like the definition without "Browser"; the
+  // definition itself without the suffix or without such a counterpart.
+  static PCementNodeDef* ResolveBrowserTwin(PCementNodeDef* definition);
+
+  POCharRef* GetCreated() const { return m_created.Get(); }
+  PCementNodeDef* GetDefinition() const { return m_definition; }
+  PCementMenuCategoryBrowser* GetCategoryBrowser() const;
+  PCementMenuCharrefBrowser* GetCharrefBrowser() const;
+  PCementMenuEntityBrowser* GetEntityBrowser() const;
+  PCementMenuAttributeEditor* GetAttributeEditor() const;
+
+ private:
+  // The browsers of the level location and the painter, as far as they are found.
+  void FindParts();
+  void Listen(PDNode* menu, bool listen);
+  // The object of the chosen definition (CREATE_CHARREF).
+  void CreateObject();
+  // The walk ends: the editor back to editing, the tool deselected, the painter current.
+  void EndWalk(bool toPainter);
+
+  PNodeHandle<POCharRef> m_created;
+  PNodeHandle<PDNode> m_menus[4];
+  PCementNodeDef* m_definition = nullptr;
+  PNodeHandle<PCementToolPainter> m_painter;
 };
 
 // Picks placed objects with the pointer: the object under it is the candidate, a drag on the
@@ -271,6 +328,9 @@ class PCementToolMover : public PCementToolRotate {
   // With record, one undo entry per moved object; then nothing is moved.
   void EndMove(bool record);
   void SnapAnchorToCursor();
+  // The start positions centred on their mean x and z, the grab offset's x and z 0: the
+  // moved group follows the pointer with its middle.
+  void CentreStartPositions();
   void RotateHovered();
   // Where the object goes for the pointer's world point (the grid piece rules, snapping and
   // the pivot offset applied).
@@ -308,19 +368,71 @@ class PCementToolMover : public PCementToolRotate {
   float m_boxTop = 0.0f;
 };
 
-// Paints objects of the chosen definition along the cursor's path.
+// Carries objects under the pointer (moved and turned by the mover's steps) and puts a copy
+// down on each click, and while dragging each time the pointer has moved far enough; smart
+// grid pieces are stamped into their grid every frame the button is held. Selected while
+// objects are selected, it carries copies of them. The most recent painter is the
+// process-wide one.
 class PCementToolPainter : public PCementTool {
   PNODE_CLASS(PCementToolPainter, PCementTool)
 
  public:
-  PCementToolPainter() = default;
-  PNode* Clone(PNode* target) override;
+  static constexpr int kPaintButton = 16;
+  static constexpr float kDefaultPaintDistanceFactor = 1.5f;
+  // Cells of smart update around a stamped piece.
+  static constexpr int kStampMargin = 2;
 
-  // The objects the painter carries under the cursor while it paints (not owned).
-  PNodeHandleArray<POCharRef>& GetCarried() { return m_carried; }
+  PCementToolPainter();
+  // Clears the process-wide painter when it is this one.
+  ~PCementToolPainter() override;
+  PNode* Clone(PNode* target) override;
+  // The tool's; the after-physics list of its group and the mover.
+  void PostInitOnce(PDNode* group) override;
+  void FinalCleanup() override;
+  // The tool's; SELECTED carries (or deselects at once with nothing to carry), DESELECTED
+  // drops what is carried.
+  void OnStateChanged() override;
+  // The machine's; exactly in SELECTED with a pointer over the scene: the carried objects
+  // follow the pointer and copies are put down.
+  void FrameMove(float dt) override;
+  // The carried objects' boxes in red, with depth test and writes on.
+  void DrawDebug() override;
+  // The mover's options.
+  int GetOptionCount() override;
+  PString GetOptionText(int index) override;
+  void SelectOption(int index) override;
+
+  // Exactly this object carried.
+  void CarryObject(PDNode* object);
+  // Copies of the nodes in the level's main group carried.
+  void CarryCopies(const std::vector<PDNode*>& nodes);
+  // What is carried dropped; the nodes carried, moved by the mover, turned at random when
+  // their definitions say so, centred on the pointer.
+  void Carry(const std::vector<PDNode*>& nodes);
+  // Every carried node but entities removed and deleted, last first, the physics paused.
+  void DropCarried();
+  // A copy of what is carried put down in the edited group at the pointer.
+  void PaintOnce();
+  // The copies of the nodes in the group, in order (entities and owned behaviours skipped),
+  // with their behaviours' targets rebuilt.
+  static std::vector<PDNode*> CopyNodes(const std::vector<PDNode*>& nodes, PGroup* group);
+
+  // The objects carried under the pointer (owned while carried).
+  PNodeHandleArray<PDNode>& GetCarried() { return m_carried; }
+  PCementToolMover* GetMover() const { return m_mover.Get(); }
+  const PVec3& GetLastPaintPosition() const { return m_lastPaint; }
+  // The process-wide painter, or null.
+  static PCementToolPainter* GetInstance() { return s_instance; }
 
  private:
-  PNodeHandleArray<POCharRef> m_carried;
+  // The copied piece stamped into its category grid and the smart update run around it.
+  static void StampAndUpdate(POCharRef* piece, PCementCharDef* definition);
+  PCementToolMover* Mover();
+
+  PNodeHandleArray<PDNode> m_carried;
+  PNodeHandle<PCementToolMover> m_mover;
+  PVec3 m_lastPaint{};
+  static inline PCementToolPainter* s_instance = nullptr;
 };
 
 // Paints rectangles of ground cells with a style in a char category's level grid (or frees

@@ -98,10 +98,12 @@ class PCementMenuNodeBrowser : public PCementMenu {
   PMenuItem* GetBackButtonItem() const { return m_back; }
   PMenuItem* GetChosenItem() const { return m_chosen; }
 
- private:
-  void RefreshTitle();
+ protected:
   // The character's menu item of that name, or null.
   PMenuItem* FindItem(const char* name) const;
+
+ private:
+  void RefreshTitle();
   P3DText* FindText(const char* name) const;
   // Whether the button is used, visible and not disabled.
   static bool IsUsable(PMenuItem* button);

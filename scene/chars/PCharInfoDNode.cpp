@@ -246,6 +246,13 @@ void PCharInfoCategory::AddCharDef(PNode* definition) {
   }
 }
 
+PString PCharInfoCategory::GetDisplayName() const {
+  const PString key = PString("/global/cement/categoryName/") + GetName();
+  PRessourceMaster* master = GetRessourceMaster();
+  const char* text = master != nullptr ? master->GetText(key.c_str(), 0) : nullptr;
+  return PString(text != nullptr ? text : GetName());
+}
+
 void PCharInfoCategory::BindDefinitions() {
   for (int i = 0; i < m_charDefs.GetCount(); ++i) {
     if (PCharInfoDNode* definition = GetCharDef(i)) {

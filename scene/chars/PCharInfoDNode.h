@@ -129,6 +129,9 @@ class PCharInfoCategory : public PDNode {
   void AddCharDef(PNode* definition);
   // Every definition refers to this category (the level characters call it after loading).
   virtual void BindDefinitions();
+  // The localised text of "/global/cement/categoryName/<node name>" when it exists, else the
+  // node name.
+  PString GetDisplayName() const;
   // The layer that shows the category (only the editor's category names it as an attribute).
   const char* GetVisibilityLayer() const { return m_visibilityLayer.c_str(); }
   void SetVisibilityLayer(const char* layer) { m_visibilityLayer = layer != nullptr ? layer : ""; }

@@ -176,15 +176,18 @@ int PCementAttribute::SetIntValue(int value, PNode* node) const {
     // A list's set appends: the elements are read, the list emptied and written back.
     void* list = factory.GetAttribute(holder, name);
     const PAttrRow* row = factory.GetAttributeRow(holder, name);
-    if (type != ATTRTYPE_INT_LIST || list == nullptr || row == nullptr || row->list == nullptr ||
-        m_arrayIndex >= row->list->count(list)) {
+    if (type != ATTRTYPE_INT_LIST || list == nullptr || row == nullptr || row->list == nullptr) {
       return 0;
     }
     std::vector<int> values;
     for (int i = 0; i < row->list->count(list); ++i) {
-      values.push_back(i == m_arrayIndex ? value
-                                         : *static_cast<const int*>(row->list->at(list, i)));
+      values.push_back(*static_cast<const int*>(row->list->at(list, i)));
     }
+    // A list too short for the element grows with -1 up to it.
+    if (int(values.size()) <= m_arrayIndex) {
+      values.resize(size_t(m_arrayIndex) + 1, -1);
+    }
+    values[size_t(m_arrayIndex)] = value;
     row->list->clear(list);
     for (const int& v : values) {
       factory.SetAttribute(holder, name, &v);

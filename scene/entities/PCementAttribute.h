@@ -40,8 +40,8 @@ class PCementAttribute : public PNode {
   // with an element index that element of an int list, else an int or a float truncated; 0
   // for any other type or when it has none.
   int GetIntValue(PNode* node) const;
-  // Writes it (negative values as 0, floats converted, int-list elements in place; any other
-  // type is left unchanged); 1 when done.
+  // Writes it (negative values as 0, floats converted, int-list elements in place, a list too
+  // short growing with -1 up to the element; any other type is left unchanged); 1 when done.
   int SetIntValue(int value, PNode* node) const;
   // For a value inside the named values the text of text key path + name (the name when the
   // texts lack it); otherwise the decimal value.

@@ -65,6 +65,8 @@ class PEntityDefinition : public PDNode {
   PBaseArray<PEntityDefinition>& GetExtendedEntityDefinitions() { return m_extended; }
   void AddExtendedEntityDefinition(PEntityDefinition* definition) { m_extended.Add(definition); }
   const PString& GetCharRefName() const { return m_charRefName; }
+  // The char ref the entities made from it bind to.
+  void SetCharRefName(const char* name) { m_charRefName = name != nullptr ? name : ""; }
   TiXmlElement* GetEntityElement() const { return m_entityElement; }
   TiXmlElement* GetInternalBehavioursElement() const { return m_internalElement; }
   TiXmlElement* GetBehavioursElement() const { return m_behavioursElement; }

@@ -135,9 +135,9 @@ TEST_F(CementToolsTest, OnlyTheManagerMakesAToolCurrent) {
   m_manager->SetCurrentTool(m_selector);
   g_events.clear();
   // Put into SELECTED by script: the current tool stays.
-  m_painter->SetStateIndex(PCementTool::SELECTED);
+  m_mover->SetStateIndex(PCementTool::SELECTED);
   EXPECT_EQ(m_manager->GetCurrentTool(), m_selector);
-  EXPECT_EQ(g_events, (std::vector<std::string>{"selected CementToolPainter"}));
+  EXPECT_EQ(g_events, (std::vector<std::string>{"selected cementToolMover"}));
   // The current tool leaving SELECTED by itself leaves the editor without a tool.
   g_events.clear();
   m_selector->Deselect();
