@@ -3,11 +3,11 @@
 #include "editor/PCementBrowsers.h"
 #include "editor/PCementLevel.h"
 #include "editor/PCementLevelLocation.h"
+#include "editor/PCementTools.h"
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeFactory.h"
-#include "gfx/PRessourceMaster.h"
 #include "scene/entities/PCementAttribute.h"
 #include "scene/entities/PEntity.h"
 #include "scene/entities/PLevelEntities.h"
@@ -18,29 +18,20 @@
 
 namespace {
 
-// The localised text of the prefix followed by the name; "" when there is none.
-PString PrefixedText(const char* prefix, const char* name) {
-  PString key(prefix);
-  key += name;
-  PRessourceMaster* texts = GetRessourceMaster();
-  const char* text = texts != nullptr ? texts->GetText(key.c_str(), 0) : nullptr;
-  return PString(text != nullptr ? text : "");
-}
-
 // The attribute's name as the menus show it: its text, else the name itself.
 PString AttributeCaption(const char* name) {
-  PString text = PrefixedText("/global/cement/attributeName/", name);
+  PString text = CementPrefixedText("/global/cement/attributeName/", name);
   return text.IsEmpty() ? PString(name) : text;
 }
 
-// Return or S went down this frame.
-bool NextKeyPressed() {
+// Return or S is down.
+bool NextKeyDown() {
   PControllerMaster* keys = GetControllerMaster();
   if (keys == nullptr) {
     return false;
   }
   for (int key : PCementMenuAttributeEditor::kKeysNext) {
-    if (keys->WasKeyPressed(key) != 0) {
+    if (keys->IsKeyDown(key) != 0) {
       return true;
     }
   }
@@ -91,7 +82,7 @@ void PCementMenuAttributeEditor::PostInitOnce(PDNode* group) {
 
 void PCementMenuAttributeEditor::FrameMove(float dt) {
   PCementMenuNodeBrowser::FrameMove(dt);
-  if (IsEnabled() != 0 && NextKeyPressed()) {
+  if (m_next.Pressed(NextKeyDown()) && IsEnabled() != 0) {
     OnNext();
   }
 }
@@ -156,7 +147,8 @@ const char* PCementMenuAttributeEditor::GetNodeText(PNode* node) {
 }
 
 const char* PCementMenuAttributeEditor::GetSelectedText(PNode* node) {
-  m_text = node != nullptr ? PrefixedText("/global/cement/attributeDesc/", node->GetName()) : "";
+  m_text =
+      node != nullptr ? CementPrefixedText("/global/cement/attributeDesc/", node->GetName()) : "";
   return m_text.c_str();
 }
 
@@ -235,7 +227,7 @@ void PCementMenuMissionSetup::PostInitOnce(PDNode* group) {
 
 void PCementMenuMissionSetup::FrameMove(float dt) {
   PCementMenuNodeBrowser::FrameMove(dt);
-  if (IsEnabled() != 0 && NextKeyPressed()) {
+  if (m_next.Pressed(NextKeyDown()) && IsEnabled() != 0) {
     OnNext();
   }
 }
@@ -306,7 +298,8 @@ const char* PCementMenuMissionSetup::GetNodeText(PNode* node) {
 }
 
 const char* PCementMenuMissionSetup::GetSelectedText(PNode* node) {
-  m_text = node != nullptr ? PrefixedText("/global/cement/attributeDesc/", node->GetName()) : "";
+  m_text =
+      node != nullptr ? CementPrefixedText("/global/cement/attributeDesc/", node->GetName()) : "";
   return m_text.c_str();
 }
 

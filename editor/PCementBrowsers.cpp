@@ -155,7 +155,8 @@ void PCementMenuCharrefBrowser::InitOnce(PDNode* group) {
 void PCementMenuCharrefBrowser::FrameMove(float dt) {
   PCementMenuNodeBrowser::FrameMove(dt);
   PControllerMaster* keys = GetControllerMaster();
-  if (GetStateIndex() != DISABLED && keys != nullptr && keys->WasKeyPressed(kKeyRandom) != 0) {
+  const bool pressed = m_random.Pressed(keys != nullptr && keys->IsKeyDown(kKeyRandom) != 0);
+  if (GetStateIndex() != DISABLED && pressed) {
     SelectRandom();
   }
 }

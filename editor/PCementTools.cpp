@@ -66,16 +66,15 @@ void PCementTool::OnStateChanged() {
   }
 }
 
-namespace {
-
-// The localised text of the key prefix followed by the node name; "" for a missing key.
-PString TextOf(const char* prefix, const char* name) {
+PString CementPrefixedText(const char* prefix, const char* name) {
   PString key(prefix);
   key += name;
   PRessourceMaster* resources = GetRessourceMaster();
   const char* text = resources != nullptr ? resources->GetText(key.c_str(), 0) : nullptr;
   return PString(text != nullptr ? text : "");
 }
+
+namespace {
 
 struct SShortcut {
   const char* nodeName;
@@ -102,7 +101,9 @@ const char* PCementTool::ShortcutSuffix(const char* nodeName) {
   return "";
 }
 
-PString PCementTool::GetToolTip() { return TextOf("/global/cement/tooltip/", GetName()); }
+PString PCementTool::GetToolTip() {
+  return CementPrefixedText("/global/cement/tooltip/", GetName());
+}
 
 PString PCementTool::GetToolTipWithShortcut() {
   PString text = GetToolTip();
@@ -110,7 +111,9 @@ PString PCementTool::GetToolTipWithShortcut() {
   return text;
 }
 
-PString PCementTool::GetDisplayName() const { return TextOf("/global/cement/tools/", GetName()); }
+PString PCementTool::GetDisplayName() const {
+  return CementPrefixedText("/global/cement/tools/", GetName());
+}
 
 void PCementTool::SelectOptionByName(const char* name) {
   if (name == nullptr) {

@@ -27,6 +27,9 @@ class POCharRef;
 // The level editor's tools and their manager. Each tool is a state machine that the tool
 // manager switches; a hidden tool is not offered in the tools HUD. Main thread only.
 
+// The localised text of the key prefix followed by the name; "" for a missing key.
+PString CementPrefixedText(const char* prefix, const char* name);
+
 // The base of the tools: a two-state machine (DESELECTED, SELECTED; states a subclass adds
 // after these count as selected) that announces each change as an event with itself as the
 // parameter, and offers a tooltip, a display name and a list of options. Block after the state

@@ -19,6 +19,7 @@
 #include "app/QuitFlag.h"
 #include "core/PLogOutput.h"
 #include "core/PackTestFiles.h"
+#include "editor/PCementBrowsers.h"
 #include "editor/PCementCamera.h"
 #include "editor/PCementCursor.h"
 #include "editor/PCementDefs.h"
@@ -26,6 +27,8 @@
 #include "editor/PCementGrid.h"
 #include "editor/PCementHistory.h"
 #include "editor/PCementLevel.h"
+#include "engine/PEventParameter.h"
+#include "engine/PNodeFactory.h"
 #include "engine/TorvaMaster.h"
 #include "game/campaign/PKWCementLevelLocation.h"
 #include "game/campaign/POstrelGameState.h"
@@ -39,6 +42,9 @@
 #include "ui/menu/PMenuDialogs.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemAttrEditor.h"
+#include "ui/menu/PMenuItemButton.h"
+#include "ui/menu/PMenuItemGridScroller.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/ScopedEnv.h"
@@ -124,6 +130,23 @@ struct SRun : gamerun::SSteps {
   std::vector<std::string> layerOptions;  // the layers tool's options once editing
   int undoButton = -1;                    // ctrl + Z reached the editor's undo button
   int moveRecords = -1;
+  // The creator, its browsers and the mission set-up (the creator run).
+  bool create = false;
+  std::string createTool;               // the current tool once Space showed the categories
+  std::vector<std::string> categories;  // each browser's entries: name=text
+  std::vector<std::string> definitions;
+  std::vector<std::string> entityTypes;
+  std::vector<std::string> attributes;        // the attribute editor's entries, before and
+  std::vector<std::string> attributesEdited;  // after the plus
+  std::string carried;                        // what the painter carries after Return
+  std::vector<std::string> placed;            // the item boxes after the clicks and the undos
+  std::vector<std::string> afterUndo;
+  std::vector<std::string> setupEntries;  // the mission set-up's entries
+  int rewardBefore = -1;                  // the mission's contract reward, before and after
+  int rewardAfter = -1;
+  float boxMoved[3] = {0, 0, 0};  // the second box after the mover's drag
+  int saveButton = -1;            // ctrl + S reached the editor's save button
+  std::string savedFile;          // the level file the save wrote
 };
 SRun g_run;
 
@@ -360,6 +383,25 @@ bool ChooseTool(SDL_Scancode key, int waited) {
   return false;
 }
 
+// "2" takes the mover, which drags what lies at the point along x by that much in two
+// moves; true at the step's turn after the release.
+bool MoverDrag(const PVec3& from, float by, int waited) {
+  if (waited <= 5) {
+    ChooseTool(SDL_SCANCODE_2, waited);
+  } else if (waited == 6) {
+    PointTo(from);
+  } else if (waited == 9) {
+    PushButton(g_pointer.x, g_pointer.y, true);
+  } else if (waited == 12) {
+    PointTo(PVec3{from.x + by / 2, 0, from.z});
+  } else if (waited == 15) {
+    PointTo(PVec3{from.x + by, 0, from.z});
+  } else if (waited == 18) {
+    PushButton(g_pointer.x, g_pointer.y, false);
+  }
+  return waited == 21;
+}
+
 // The tools run: the fill tool drags a rectangle, the selector clicks a marker, the mover drags
 // it, ctrl + Z puts it back.
 void ToolsTurn(PKWCementLevelLocation* editor, int waited) {
@@ -442,20 +484,7 @@ void ToolsTurn(PKWCementLevelLocation* editor, int waited) {
       }
       break;
     case 4: {  // "2": the mover, then a drag of the selected marker
-      const PVec3 from{g_run.markerStart[0], 0, g_run.markerStart[2]};
-      if (waited <= 5) {
-        ChooseTool(SDL_SCANCODE_2, waited);
-      } else if (waited == 6) {
-        PointTo(from);
-      } else if (waited == 9) {
-        PushButton(g_pointer.x, g_pointer.y, true);
-      } else if (waited == 12) {
-        PointTo(PVec3{from.x + kMoveBy / 2, 0, from.z});
-      } else if (waited == 15) {
-        PointTo(PVec3{from.x + kMoveBy, 0, from.z});
-      } else if (waited == 18) {
-        PushButton(g_pointer.x, g_pointer.y, false);
-      } else if (waited == 21) {
+      if (MoverDrag(PVec3{g_run.markerStart[0], 0, g_run.markerStart[2]}, kMoveBy, waited)) {
         Place(marker, g_run.markerMoved);
         PCementHistoryManager* history = PCementHistoryManager::GetCurrent();
         g_run.moveRecords = history != nullptr ? history->GetRecordCount() : -1;
@@ -494,6 +523,262 @@ void ToolsTurn(PKWCementLevelLocation* editor, int waited) {
   }
 }
 
+// --- The creator run ---
+
+// Where the three item boxes are put down, and where the second one is dragged to.
+constexpr PVec3 kPaintAt[3] = {{-20.0f, 0.0f, -10.0f}, {0.0f, 0.0f, -10.0f}, {20.0f, 0.0f, -10.0f}};
+constexpr float kBoxMoveBy = 6.0f;
+constexpr const char* kMovedBox = "cementItemBox_PaintbrushRef2";
+
+template <class Menu>
+Menu* EditorMenu() {
+  PLevelLocation* location = GetLevelLocation();
+  PMenuCharacter* menu =
+      location != nullptr ? location->GetMenuCharacterByType(Menu::s_typeId) : nullptr;
+  return static_cast<Menu*>(menu);
+}
+
+bool Shown(PMenuCharacter* menu) {
+  return menu != nullptr && menu->GetStateIndex() == PMenuCharacter::ENABLED;
+}
+
+std::vector<std::string> Entries(PCementMenuNodeBrowser* menu) {
+  std::vector<std::string> entries;
+  PMenuItemGridScroller* grid = menu != nullptr ? menu->GetBrowser() : nullptr;
+  for (int i = 0; grid != nullptr && i < grid->GetNumEntries(); ++i) {
+    entries.push_back(std::string(grid->GetEntryName(i)) + "=" + grid->GetEntry(i)->text.c_str());
+  }
+  return entries;
+}
+
+// The entry chosen as the list's confirm chooses it: selected, and its event thrown.
+void ChooseEntry(PCementMenuNodeBrowser* menu, const char* name) {
+  PMenuItemGridScroller* grid = menu != nullptr ? menu->GetBrowser() : nullptr;
+  const int index = grid != nullptr ? grid->GetEntryIndex(name) : -1;
+  if (index < 0) {
+    g_run.Fail(std::string("no entry ") + name);
+    return;
+  }
+  grid->SelectEntry(index);
+  PStringEventParameter parameter(name);
+  grid->ThrowEventId(kMenuEventGroup, eScrollItemSelected, grid, &parameter);
+}
+
+// The row's plus button pressed, as the button sends it.
+void PressPlus(PMenuItemAttrEditor* row) {
+  PMenuItemButton* plus = row != nullptr ? row->GetPlusButton() : nullptr;
+  if (plus == nullptr) {
+    g_run.Fail("the row has no plus button");
+    return;
+  }
+  PStringEventParameter parameter("attributePlus");
+  row->OnEvent(kMenuEventGroup, eButtonPressed, plus, &parameter);
+}
+
+// Return tapped: down at the step's first turn, up two turns later.
+void TapReturn(int waited) {
+  if (waited == 1 || waited == 3) {
+    gamerun::ScanKey(SDL_SCANCODE_RETURN, waited == 1);
+  }
+}
+
+int ContractReward() {
+  PCementLevel* record = PCementLevelLocation::GetCurrentCementLevel();
+  PNode* mission = record != nullptr ? record->GetMission() : nullptr;
+  const void* value =
+      mission != nullptr ? GetNodeFactory()->GetAttribute(mission, "ContractReward") : nullptr;
+  return value != nullptr ? *static_cast<const int*>(value) : -1;
+}
+
+std::vector<std::string> PlacedBoxes(PKWCementLevelLocation* editor) {
+  std::vector<std::string> boxes;
+  PLayer* layer = editor != nullptr ? editor->GetEditLayer() : nullptr;
+  for (int i = 0; layer != nullptr && i < layer->GetNumChildren(); ++i) {
+    PDNode* child = layer->GetChild(i);
+    if (child->IsOfType(POCharRef::s_typeId) &&
+        std::string(static_cast<POCharRef*>(child)->GetCharFileName()) == "cementItemBox") {
+      boxes.push_back(child->GetName());
+    }
+  }
+  return boxes;
+}
+
+// Waits for the menu to show; a failure after a while.
+bool WaitShown(PMenuCharacter* menu, int waited, const char* what) {
+  if (Shown(menu)) {
+    return true;
+  }
+  if (waited > 60) {
+    g_run.Fail(std::string(what) + " never showed");
+  }
+  return false;
+}
+
+// The creator run: Space takes the creator, its browsers are walked to the large item box,
+// its attributes edited, three clicks put boxes down, the mover drags the second one, two
+// undos, the mission set-up raises the contract reward, ctrl + S saves.
+void CreateTurn(PKWCementLevelLocation* editor, int waited) {
+  switch (g_run.step) {
+    case 0:
+      EditorUp(editor, waited);
+      break;
+    case 1:
+      if (editor != nullptr && editor->GetStateIndex() == PCementLevelLocation::EDITING) {
+        PushPointer(kWidth / 2, kHeight / 2);
+        g_run.rewardBefore = ContractReward();
+        g_run.Next();
+      } else if (waited > 20) {
+        g_run.Fail("the editor did not reach EDITING");
+      }
+      break;
+    case 2:  // Space: the creator, which shows the categories
+      if (waited == 1 || waited == 3) {
+        gamerun::ScanKey(SDL_SCANCODE_SPACE, waited == 1);
+      } else if (waited > 3 &&
+                 WaitShown(EditorMenu<PCementMenuCategoryBrowser>(), waited, "the categories")) {
+        g_run.createTool = CurrentTool();
+        g_run.categories = Entries(EditorMenu<PCementMenuCategoryBrowser>());
+        ChooseEntry(EditorMenu<PCementMenuCategoryBrowser>(), "cementGadgets");
+        g_run.Next();
+      }
+      break;
+    case 3:  // the gadgets' definitions: the box through its twin
+      if (WaitShown(EditorMenu<PCementMenuCharrefBrowser>(), waited, "the definitions")) {
+        g_run.definitions = Entries(EditorMenu<PCementMenuCharrefBrowser>());
+        ChooseEntry(EditorMenu<PCementMenuCharrefBrowser>(), "cementItemBoxBrowser");
+        g_run.Next();
+      }
+      break;
+    case 4:  // the box's two entities
+      if (WaitShown(EditorMenu<PCementMenuEntityBrowser>(), waited, "the entity types")) {
+        g_run.entityTypes = Entries(EditorMenu<PCementMenuEntityBrowser>());
+        ChooseEntry(EditorMenu<PCementMenuEntityBrowser>(), "cementItemBoxLarge");
+        g_run.Next();
+      }
+      break;
+    case 5: {  // its attributes: one more item, then Return
+      auto* attributes = EditorMenu<PCementMenuAttributeEditor>();
+      if (waited < 100 && g_run.attributes.empty() &&
+          WaitShown(attributes, waited, "the attribute editor")) {
+        g_run.attributes = Entries(attributes);
+        ChooseEntry(attributes, "NumItems");
+        PressPlus(attributes->GetRow());
+        g_run.attributesEdited = Entries(attributes);
+        g_run.stepTurn = g_run.turn;
+      } else if (!g_run.attributes.empty()) {
+        TapReturn(waited);
+        if (waited > 3 && CurrentTool() == "CementToolPainter") {
+          PCementToolPainter* painter = PCementToolPainter::GetInstance();
+          PDNode* carried = painter != nullptr && painter->GetCarried().GetCount() > 0
+                                ? painter->GetCarried().Get(0)
+                                : nullptr;
+          g_run.carried = carried != nullptr ? carried->GetName() : "-";
+          g_run.Next();
+        } else if (waited > 60) {
+          g_run.Fail("the painter never carried the box");
+        }
+      }
+      break;
+    }
+    case 6:
+    case 7:
+    case 8: {  // three clicks, each at its place
+      const PVec3& at = kPaintAt[g_run.step - 6];
+      if (waited == 2) {
+        PointTo(at);
+      } else if (waited == 6) {
+        PushButton(g_pointer.x, g_pointer.y, true);
+      } else if (waited == 8) {
+        PushButton(g_pointer.x, g_pointer.y, false);
+      } else if (waited == 11) {
+        g_run.placed = PlacedBoxes(editor);
+        g_run.Next();
+      }
+      break;
+    }
+    case 9:  // "1": the selector (the painter drops what it carries), a click on the second box
+      if (waited <= 5) {
+        ChooseTool(SDL_SCANCODE_1, waited);
+      } else if (waited == 6) {
+        PointTo(PVec3{kPaintAt[1].x, 0.8f, kPaintAt[1].z});
+      } else if (waited == 10) {
+        PushButton(g_pointer.x, g_pointer.y, true);
+      } else if (waited == 13) {
+        PushButton(g_pointer.x, g_pointer.y, false);
+      } else if (waited == 16) {
+        g_run.Next();
+      }
+      break;
+    case 10: {  // "2": the mover drags it
+      if (MoverDrag(kPaintAt[1], kBoxMoveBy, waited)) {
+        Place(editor != nullptr ? editor->FindEditedNode(kMovedBox) : nullptr, g_run.boxMoved);
+        PCementHistoryManager* history = PCementHistoryManager::GetCurrent();
+        g_run.moveRecords = history != nullptr ? history->GetRecordCount() : -1;
+        // The tools HUD's undo, twice: the move and the third box.
+        for (int i = 0; i < 2 && history != nullptr; ++i) {
+          history->UndoHistory();
+        }
+        g_run.afterUndo = PlacedBoxes(editor);
+        g_run.Next();
+      }
+      break;
+    }
+    case 11: {  // the mission set-up, opened as its HUD would: the reward one step up
+      auto* setup = EditorMenu<PCementMenuMissionSetup>();
+      if (g_run.rewardAfter < 0 && waited == 1 && setup != nullptr && editor != nullptr) {
+        editor->SetStateIndex(PCementLevelLocation::MENU);
+        setup->Enable();
+      } else if (g_run.rewardAfter < 0 && waited > 1 &&
+                 WaitShown(setup, waited, "the mission set-up")) {
+        g_run.setupEntries = Entries(setup);
+        ChooseEntry(setup, "ContractReward");
+        PressPlus(setup->GetRow(0));
+        g_run.rewardAfter = ContractReward();
+        g_run.stepTurn = g_run.turn;
+      } else if (g_run.rewardAfter >= 0) {
+        TapReturn(waited);
+        if (waited > 3 && editor != nullptr &&
+            editor->GetStateIndex() == PCementLevelLocation::EDITING && !Shown(setup)) {
+          g_run.Next();
+        } else if (waited > 60) {
+          g_run.Fail("the mission set-up did not close");
+        }
+      }
+      break;
+    }
+    case 12: {  // ctrl + S: the tools HUD's save, which this button runs
+      PControllerMaster* master = GetControllerMaster();
+      PController* controller = master != nullptr ? master->GetActiveController() : nullptr;
+      if (waited == 1) {
+        gamerun::ScanKey(SDL_SCANCODE_LCTRL, true);
+        gamerun::ScanKey(SDL_SCANCODE_S, true);
+      } else if (g_run.saveButton < 0 && controller != nullptr &&
+                 controller->WasButtonPressed(70) != 0 && editor != nullptr) {
+        g_run.saveButton = g_run.turn;
+        editor->SaveLevel();
+        if (PCementLevel* record = PCementLevelLocation::GetCurrentCementLevel()) {
+          g_run.savedFile = record->GetRecordFilePath().c_str();
+        }
+      } else if (waited == 6) {
+        gamerun::ScanKey(SDL_SCANCODE_S, false);
+        gamerun::ScanKey(SDL_SCANCODE_LCTRL, false);
+      } else if (waited > 6 && editor != nullptr &&
+                 editor->GetStateIndex() == PCementLevelLocation::EDITING) {
+        g_run.Next();
+      } else if (waited > 80) {
+        g_run.Fail("the save did not return to EDITING");
+      }
+      break;
+    }
+    default:
+      if (waited >= 3) {
+        g_run.quitTurn = g_run.turn;
+        RequestQuit();
+      }
+      break;
+  }
+}
+
 // The turns, step by step: each step waits for what it needs, acts, and moves on.
 void AfterTurn() {
   ++g_run.turn;
@@ -507,6 +792,10 @@ void AfterTurn() {
   PKWCementLevelLocation* editor = Editor();
   if (g_run.tools) {
     ToolsTurn(editor, waited);
+    return;
+  }
+  if (g_run.create) {
+    CreateTurn(editor, waited);
     return;
   }
   switch (g_run.step) {
@@ -815,6 +1104,90 @@ TEST(CementRun, TheToolsFillSelectMoveAndUndoUnderPointerInput) {
   EXPECT_GT(g_run.undoButton, 0) << "ctrl + Z reached the undo button";
   EXPECT_NEAR(g_run.markerUndone[0], g_run.markerStart[0], 1e-3f);
   EXPECT_NEAR(g_run.markerUndone[2], g_run.markerStart[2], 1e-3f);
+  gamerun::ExpectCleanLog(g_run.engineProblems);
+}
+
+// The creator in the running game on a new level: Space takes it, its category, definition and
+// entity browsers are walked by their lists' confirm, the attribute editor's plus gives the
+// box one more item, Return hands the box to the painter, three clicks put it down, the mover
+// drags the second one, two undos take back the move and the third box, the mission set-up's
+// plus raises the contract reward, and the save holds the boxes, the entity's attribute and
+// the reward.
+TEST(CementRun, TheCreatorWalksItsBrowsersPaintsBoxesAndTheSaveHoldsThemWithTheReward) {
+  g_run.create = true;
+  RunEditor(testenv::FreshDir());
+
+  EXPECT_EQ(g_run.failure, "");
+  std::string text;
+  if (!g_run.savedFile.empty()) {
+    std::ifstream file(g_run.savedFile);
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  const auto join = [](const std::vector<std::string>& list) {
+    std::string joined;
+    for (const std::string& entry : list) {
+      joined += entry + " | ";
+    }
+    return joined;
+  };
+  std::printf(
+      "CEMENT create: tool %s\n categories %s\n definitions %s\n entities %s\n attributes %s -> "
+      "%s\n carried %s, placed %s, after undo %s, moved to %.1f %.1f, %d records\n setup %s, "
+      "reward %d -> %d\n saved %s\n%s\n",
+      g_run.createTool.c_str(), join(g_run.categories).c_str(), join(g_run.definitions).c_str(),
+      join(g_run.entityTypes).c_str(), join(g_run.attributes).c_str(),
+      join(g_run.attributesEdited).c_str(), g_run.carried.c_str(), join(g_run.placed).c_str(),
+      join(g_run.afterUndo).c_str(), g_run.boxMoved[0], g_run.boxMoved[2], g_run.moveRecords,
+      join(g_run.setupEntries).c_str(), g_run.rewardBefore, g_run.rewardAfter,
+      g_run.savedFile.c_str(), text.c_str());
+  EXPECT_EQ(g_run.createTool, "cementToolCreator");
+  // The gadgets among the categories by their text; the hidden box only through its twin.
+  EXPECT_NE(std::find(g_run.categories.begin(), g_run.categories.end(), "cementGadgets=Gadgets"),
+            g_run.categories.end());
+  EXPECT_EQ(g_run.definitions, (std::vector<std::string>{"cementItemBoxBrowser=Item box",
+                                                         "cementTrafficLight=Traffic light"}));
+  EXPECT_EQ(g_run.entityTypes, (std::vector<std::string>{"cementItemBoxSmall=Small box",
+                                                         "cementItemBoxLarge=Large box"}));
+  // The large box's attributes; the plus gives it one more item and its entry shows it.
+  EXPECT_EQ(g_run.attributes,
+            (std::vector<std::string>{"NumItems=Items: 3", "ItemType=Item: Explosive Barrel"}));
+  EXPECT_EQ(g_run.attributesEdited,
+            (std::vector<std::string>{"NumItems=Items: 4", "ItemType=Item: Explosive Barrel"}));
+  EXPECT_EQ(g_run.carried, "cementItemBox_PaintbrushRef");
+  EXPECT_EQ(g_run.placed, (std::vector<std::string>{"cementItemBox_PaintbrushRef1", kMovedBox,
+                                                    "cementItemBox_PaintbrushRef3"}));
+  EXPECT_NEAR(g_run.boxMoved[0], kPaintAt[1].x + kBoxMoveBy, 1e-3f) << "the mover's drag";
+  EXPECT_NEAR(g_run.boxMoved[2], kPaintAt[1].z, 1e-3f);
+  EXPECT_EQ(g_run.moveRecords, 4) << "a record for each box and the move";
+  EXPECT_EQ(g_run.afterUndo, (std::vector<std::string>{"cementItemBox_PaintbrushRef1", kMovedBox}));
+  // The mission set-up: its three values first, then the start items.
+  ASSERT_GE(g_run.setupEntries.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(g_run.setupEntries.begin(), g_run.setupEntries.begin() + 3),
+            (std::vector<std::string>{"ContractReward=Reward", "RankScores=Rank score",
+                                      "MissionFailedTimeoutSecs=Time limit"}));
+  EXPECT_EQ(g_run.rewardAfter, g_run.rewardBefore + 100000);
+  EXPECT_GT(g_run.saveButton, 0) << "ctrl + S reached the save button";
+  // The saved level: the two boxes where they were put, each with its entity and its four
+  // items, and the raised reward.
+  EXPECT_NE(text.find("<ContractReward>" + std::to_string(g_run.rewardAfter) + "</ContractReward>"),
+            std::string::npos);
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "cementItemBox_PaintbrushRef" + std::to_string(i + 1);
+    char place[96];
+    std::snprintf(place, sizeof place, "<ObjPosition>%f, %f, %f</ObjPosition>", kPaintAt[i].x,
+                  kPaintAt[i].y, kPaintAt[i].z);
+    const size_t node = text.find("<node name=\"" + name + "\" type=\"OCharRef\">");
+    ASSERT_NE(node, std::string::npos) << name;
+    EXPECT_EQ(text.find(place, node), text.find("<ObjPosition>", node)) << name << " at " << place;
+    EXPECT_NE(text.find("<CharRefName>" + name + "</CharRefName>"), std::string::npos) << name;
+  }
+  EXPECT_EQ(text.find("cementItemBox_PaintbrushRef3"), std::string::npos) << "undone";
+  size_t items = 0;
+  for (size_t at = text.find("<NumItems>4</NumItems>"); at != std::string::npos;
+       at = text.find("<NumItems>4</NumItems>", at + 1)) {
+    ++items;
+  }
+  EXPECT_EQ(items, 2u);
   gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 

@@ -145,6 +145,18 @@ TEST_F(CementToolsTest, OnlyTheManagerMakesAToolCurrent) {
   EXPECT_EQ(m_manager->GetCurrentTool(), nullptr);
 }
 
+// The painter with nothing carried and no selection to copy gives the editor up at once.
+TEST_F(CementToolsTest, ThePainterWithNothingToCarryDeselectsAtOnce) {
+  m_manager->SetCurrentTool(m_selector);
+  g_events.clear();
+  m_manager->SetCurrentTool(m_painter);
+  EXPECT_EQ(g_events,
+            (std::vector<std::string>{"deselected cementToolSelector", "selected CementToolPainter",
+                                      "deselected CementToolPainter", "current none"}));
+  EXPECT_EQ(m_manager->GetCurrentTool(), nullptr);
+  EXPECT_EQ(m_painter->GetStateIndex(), PCementTool::DESELECTED);
+}
+
 TEST_F(CementToolsTest, TheFirstHeldShortcutSelectsItsTool) {
   PController* controller = GetControllerMaster()->GetController(0);
   controller->SetButton(59, 1);  // the selector

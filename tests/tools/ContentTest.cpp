@@ -28,6 +28,7 @@
 #include "gfx/PRessourceMaster.h"
 #include "platform/media/MediaGraph.h"
 #include "game/campaign/GameTypesOnce.h"
+#include "tools/levelgen/CementCreateWriter.h"
 #include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/SurvivalScreensWriter.h"
@@ -252,7 +253,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
        {"entities/entityList.xml", "entities/cityBuilding.xml", "entities/citySmoke.xml",
         "entities/cityBlast.xml", "entities/actionGameplayEntity.xml",
         "entities/puzzleGameplayEntity.xml", "cement/entityAttributes.xml", "cement/chardefs.xml",
-        "cement/levelTemplates.xml"}) {
+        "cement/levelTemplates.xml", "entities/cementItemBox.xml",
+        "entities/cementItemBoxSmall.xml", "entities/cementItemBoxLarge.xml",
+        "entities/cementTrafficLight.xml"}) {
     expected.insert(std::string("Data/resources/") + name);
   }
   // The level physics' surfaces, surface-pair effects and damage types.
@@ -434,6 +437,19 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   // The editor cursor's model.
   sharedModels.push_back(citygen::kCementCursorModel);
   expected.insert(shared + "textures/" + citygen::kCementCursorModel + "_skin.dds");
+  // The creator's gadgets (two colours each) and its menus with the attribute rows' styles.
+  for (const char* model : {citygen::kCementItemBox, citygen::kCementTrafficLight}) {
+    sharedModels.push_back(model);
+    for (const char* colour : {"_colour0", "_colour1"}) {
+      expected.insert(shared + "textures/" + model + colour + ".dds");
+    }
+  }
+  for (const char* character : {citygen::kCementCategoryBrowser, citygen::kCementCharrefBrowser,
+                                citygen::kCementEntityBrowser, citygen::kCementAttributeEditor,
+                                citygen::kCementMissionSetup, citygen::kCementAttrRowStyle,
+                                "cementAttrPlus", "cementAttrMinus"}) {
+    expected.insert(shared + character + ".pcb");
+  }
   for (const std::string& model : sharedModels) {
     for (const char* file : {".dfx", ".prc", "_textures.dic"}) {
       expected.insert(shared + model + file);

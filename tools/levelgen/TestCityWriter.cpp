@@ -1,4 +1,5 @@
 #include "tools/levelgen/TestCityWriter.h"
+#include "tools/levelgen/CementCreateWriter.h"
 #include "tools/levelgen/ControllerItemsWriter.h"
 
 #include <tinyxml.h>
@@ -1892,6 +1893,7 @@ bool WriteCharDefs(const std::string& root) {
   }
   nodes.Add(category);
   nodes.Add(FeatureCharDefs());
+  nodes.Add(CementGadgetCharDefs());
   AddEditorTileSetCategories(nodes);
   AddEditorTileCategories(nodes);
   const std::string path = root + "resources/cement/chardefs.xml";
@@ -2037,8 +2039,9 @@ bool WriteEntityFiles(const std::string& root) {
     gameplayEntry.SetAttribute("name", gameplayName);
     listRoot.InsertEndChild(gameplayEntry);
   }
+  bool ok = WriteCementGadgetEntities(root, listRoot);
   list.InsertEndChild(listRoot);
-  bool ok = SaveDocument(list, root + "resources/entities/entityList.xml");
+  ok = SaveDocument(list, root + "resources/entities/entityList.xml") && ok;
   TiXmlDocument smoke = SmokeDefinition();
   ok = SaveDocument(smoke, root + "resources/entities/" + kSmokeEntity + ".xml") && ok;
   TiXmlDocument blast = BlastDefinition();
@@ -2064,10 +2067,14 @@ bool WriteEntityFiles(const std::string& root) {
   const std::string attributes = root + "resources/cement/entityAttributes.xml";
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(attributes).parent_path(), error);
-  PBaseArray<PNode> none;
-  ok =
-      (SaveXmlNodeList(attributes.c_str(), "CementEntityAttributes", none) || Failed(attributes)) &&
-      ok;
+  PBaseArray<PNode> lists;
+  AddCementGadgetAttributes(lists);
+  ok = (SaveXmlNodeList(attributes.c_str(), "CementEntityAttributes", lists) ||
+        Failed(attributes)) &&
+       ok;
+  for (PNode* node : lists) {
+    delete node;
+  }
   ok = WriteLevelTemplates(root) && ok;
   return WriteCharDefs(root) && ok;
 }
@@ -4364,6 +4371,7 @@ void AddCharRef(PLayer* layer, const char* name, const char* character, const PV
 // The editor's own models: its pieces, the boundary marker and the ground of a new level.
 bool WriteCementModels(const std::string& dataRoot) {
   bool ok = WriteEditorPieceModels(dataRoot);
+  ok = WriteCementGadgetModels(dataRoot) && ok;
   const std::string side = std::string(kWalkabilityMarkerModel) + "_side";
   const std::string cap = std::string(kWalkabilityMarkerModel) + "_top";
   // Blue: the editor draws the boundary between the markers in red.
@@ -4472,12 +4480,13 @@ void AddCementTools(PLayer* layer) {
   layer->AddChild(PCementHistoryManager::CreateNamed("cementHistory"));
 }
 
-// The editor's screen layer: the screen camera and the hint dialog's char ref.
+// The editor's screen layer: the screen camera, the hint dialog's char ref, the creator's menus.
 bool WriteCementScreenLayer(const std::string& dataRoot) {
   PLayer* layer = PLayer::Create(kCementScreenLayer);
   AddScreenCamera(layer);
   AddCharRef(layer, kDialogCharacter, kDialogCharacter, PVec3{0.0f, 0.0f, kDialogDepth});
-  return WriteCementDialog(dataRoot) && WriteLayerFiles(dataRoot, layer, nullptr);
+  const bool ok = WriteCementMenus(dataRoot, layer);
+  return WriteCementDialog(dataRoot) && WriteLayerFiles(dataRoot, layer, nullptr) && ok;
 }
 
 }  // namespace
@@ -4816,6 +4825,71 @@ bool WriteKitPopup(const std::string& folder, const char* name, float halfWidth,
             kPanelTextMaterial);
   return SaveNamedCharacter(folder, name, clump, {behaviour},
                             {TextColourMaterial(kPanelTextMaterial, kPanelTextColour)});
+}
+
+bool WriteKitAttrRowStyles(const std::string& folder, const char* row, const char* plus,
+                           const char* minus) {
+  // The step buttons: a plus or a minus in each look, a square to pick.
+  bool ok = true;
+  for (const auto& [name, isPlus] : {std::pair{plus, true}, std::pair{minus, false}}) {
+    RwFrame* root = nullptr;
+    RpClump* clump = NamedClump(name, &root);
+    RwFrame* states = NamedFrame(root, "stateSwitch", PVec3{0, 0, 0}, "ObjSwitch");
+    const struct {
+      const char* look;
+      const char* texture;
+      float scale;
+    } looks[] = {{"enabled", kTextureMenuEnabled, 1.0f},
+                 {"highlighted", kTextureMenuHighlighted, 1.15f},
+                 {"pressed", kTextureMenuPressed, 0.9f}};
+    for (const auto& look : looks) {
+      RwFrame* frame = NamedFrame(states, look.look, PVec3{0, 0, 0});
+      const float s = kAttrStepHalfSize * look.scale;
+      SMesh glyph = RectQuad(s, s * 0.25f);
+      if (isPlus) {
+        glyph.Quad({-s * 0.25f, -s, 0.01f}, {s * 0.25f, -s, 0.01f}, {-s * 0.25f, s, 0.01f},
+                   {s * 0.25f, s, 0.01f}, {0, 0, 1}, 1, 1, 0);
+      }
+      AddAtomic(frame, (std::string(look.look) + "Shape").c_str(), "Mesh", glyph, look.texture);
+    }
+    RwFrame* pick = NamedFrame(root, "collisionMesh", PVec3{0, 0, 0});
+    AddAtomic(pick, "collisionMeshShape", "CollisionMesh", SquareQuad(kAttrStepHalfSize),
+              kTextureMenuEnabled);
+    ok =
+        SaveNamedCharacter(folder, name, clump, {PMenuItemStyle::CreateNamed("buttonStyle")}) && ok;
+    RpAtomic::EmptyInstanceTable();
+  }
+  // The row: a bar with its caption, the minus at its left end and the plus at its right.
+  RwFrame* root = nullptr;
+  RpClump* clump = NamedClump(row, &root);
+  RwFrame* states = NamedFrame(root, "stateSwitch", PVec3{0, 0, 0}, "ObjSwitch");
+  const struct {
+    const char* look;
+    const char* texture;
+  } looks[] = {{"enabled", kTextureMenuEnabled},
+               {"highlighted", kTextureMenuHighlighted},
+               {"pressed", kTextureMenuPressed}};
+  for (const auto& look : looks) {
+    RwFrame* frame = NamedFrame(states, look.look, PVec3{0, 0, 0});
+    AddAtomic(frame, (std::string(look.look) + "Shape").c_str(), "Mesh", ButtonQuad(1.4f),
+              look.texture);
+  }
+  RwFrame* pick = NamedFrame(root, "collisionMesh", PVec3{0, 0, 0});
+  AddAtomic(pick, "collisionMeshShape", "CollisionMesh", ButtonQuad(1.4f), kTextureMenuEnabled);
+  RwFrame* caption = NamedFrame(root, "caption", PVec3{kCaptionX, 0.0f, 0.05f});
+  AddAtomic(caption, "captionText", "3DText", SquareQuad(kCaptionHalfHeight), kTextureMenuEnabled,
+            kCaptionMaterial);
+  const float end = kButtonHalfWidth * 1.4f + kAttrStepHalfSize * 1.5f;
+  NamedFrame(root, "btnAttributeMinus", PVec3{-end, 0.0f, 0.05f});
+  NamedFrame(root, "btnAttributePlus", PVec3{end, 0.0f, 0.05f});
+  auto* style = PMenuItemAttrEditorStyle::CreateNamed("attrRowStyle");
+  style->SetButtonStyleUp(plus);
+  style->SetButtonStyleDown(minus);
+  ok = SaveNamedCharacter(folder, row, clump, {style},
+                          {TextColourMaterial(kCaptionMaterial, kCaptionColour)}) &&
+       ok;
+  RpAtomic::EmptyInstanceTable();
+  return ok;
 }
 
 namespace {

@@ -90,5 +90,11 @@ bool WriteKitDialogs(const std::string& folder, PLayer* layer);
 // those half extents) with the text "txtInfo" on it, and the behaviour (owned by it).
 bool WriteKitPopup(const std::string& folder, const char* name, float halfWidth, float halfHeight,
                    PBehaviour* behaviour);
+// A row of the attribute editor "characters/<row>.pcb" in the menu look, with its caption
+// and the places of its step buttons, and the step buttons "<plus>" and "<minus>"; the row's
+// style names the buttons' styles.
+inline constexpr float kAttrStepHalfSize = 0.15f;
+bool WriteKitAttrRowStyles(const std::string& folder, const char* row, const char* plus,
+                           const char* minus);
 
 }  // namespace citygen
