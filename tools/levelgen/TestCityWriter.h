@@ -157,6 +157,8 @@ inline constexpr const char* kScoreFXModel = "scoreFX";
 // context buttons, the dialogs (with the action gameplay's drop hint "collectItemDrop") and
 // the place-items HUD's title, timer and state texts.
 inline constexpr const char* kContextHud = "contextHUD";
+// The model of one context button, instanced 14 times by the context HUD.
+inline constexpr const char* kContextHudOption = "contextHUDOption";
 inline constexpr const char* kDialogHud = "dialogHUD";
 inline constexpr const char* kPlaceItemsHud = "placeItemsHUD";
 inline constexpr const char* kScreenTextures[] = {"hudText", "hudBar"};
