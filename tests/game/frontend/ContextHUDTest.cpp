@@ -318,10 +318,11 @@ TEST_F(ContextHUDTest, TheButtonShowsMarkerTextIconAndForbiddenIconOfItsProvider
   EXPECT_STREQ(button->GetButtonText()->GetText(), "");
   EXPECT_EQ(button->GetForbiddenIcon()->GetVisible(), 1) << "offered but not usable";
   EXPECT_EQ(button->GetOptionSwitch()->GetWhich(), 0);
-  EXPECT_FLOAT_EQ(button->GetItemText()->GetTextObject() != nullptr
-                      ? static_cast<PObject*>(button->GetItemText()->GetTextObject())->GetPosition().x
-                      : -1.0f,
-                  0.3f);
+  EXPECT_FLOAT_EQ(
+      button->GetItemText()->GetTextObject() != nullptr
+          ? static_cast<PObject*>(button->GetItemText()->GetTextObject())->GetPosition().x
+          : -1.0f,
+      0.3f);
   // Still triggered: the provider decides.
   Press(90);
   Frame();

@@ -200,11 +200,9 @@ TEST_F(DialogHUDTest, NameArgQueuesTheNameWithItsArgumentOnceInTheQueue) {
     const char* name;
     std::vector<std::string> queued;
   } cases[] = {
-      {"tip$Bomb", {"tip|Bomb"}},
-      {"a$", {"a|"}},
+      {"tip$Bomb", {"tip|Bomb"}}, {"a$", {"a|"}},
       {"$odd", {"$odd|"}},  // a leading '$' is part of the name
-      {"nope$Bomb", {}},
-      {"", {}},
+      {"nope$Bomb", {}},          {"", {}},
   };
   for (const SCase& c : cases) {
     hud.ClearQueue();
