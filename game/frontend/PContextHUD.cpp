@@ -24,6 +24,8 @@ PNODE_DESCRIPTION(PContextHUDOption) {
   using T = PContextHUDOption;
   static constexpr PClassRow kRows[] = {
       Attr::Int<&T::m_useButton, &T::SetUseButton>("UseButton").Listed(0),
+      Script::Method<&T::GetUseButton>("GetUseButton"),
+      Script::Action<&T::SetUseButton>("SetUseButton"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "ContextHUDOption",

@@ -50,6 +50,26 @@ PNODE_DESCRIPTION(PContextDialog) {
       Attr::Bool<&T::m_pauseGameplay, &T::m_pauseGameplay>("PauseGameplay").Listed(7),
       Attr::String<&T::m_itemSwitch, &T::m_itemSwitch>("ItemSwitch").Listed(8),
       Attr::Bool<&T::m_showInBrowser, &T::m_showInBrowser>("ShowInBrowser").Listed(9),
+      Script::Method<&T::GetDialogText>("GetDialogText"),
+      Script::Action<&T::SetDialogText>("SetDialogText"),
+      Script::Method<&T::GetDialogAnim>("GetDialogAnim"),
+      Script::Action<&T::SetDialogAnim>("SetDialogAnim"),
+      Script::Method<&T::GetDialogAudioShow>("GetDialogAudioShow"),
+      Script::Action<&T::SetDialogAudioShow>("SetDialogAudioShow"),
+      Script::Method<&T::GetDialogAudioHide>("GetDialogAudioHide"),
+      Script::Action<&T::SetDialogAudioHide>("SetDialogAudioHide"),
+      Script::Method<&T::GetRewardType>("GetRewardType"),
+      Script::Action<&T::SetRewardType>("SetRewardType"),
+      Script::Method<&T::GetRewardQty>("GetRewardQty"),
+      Script::Action<&T::SetRewardQty>("SetRewardQty"),
+      Script::Method<+[](T& dialog) { return dialog.m_giveReward; }>("GetGiveReward"),
+      Script::Action<+[](T& dialog, int on) { dialog.SetGiveReward(on != 0); }>("SetGiveReward"),
+      Script::Method<+[](T& dialog) { return dialog.m_pauseGameplay; }>("GetPauseGameplay"),
+      Script::Action<+[](T& dialog, int on) { dialog.SetPauseGameplay(on != 0); }>(
+          "SetPauseGameplay"),
+      Script::Method<&T::GetItemSwitch>("GetItemSwitch"),
+      Script::Action<&T::SetItemSwitch>("SetItemSwitch"),
+      Script::Action<&T::StartDialog>("StartDialog"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "ContextDialog",
@@ -610,9 +630,10 @@ void PDialogHUD::FillFromFirst() {
       icon->SetVisible(1);
     }
     const int type = dialog->GetRewardType();
-    const char* texture = type >= 0 && type < PActionItem::kTypeCount
-                              ? PActionItem::ItemTypeToIconName(type)
-                              : (type == PContextDialog::kDebrisReward ? "debrisIcon" : "");
+    const char* texture =
+        type >= 0 && type < PActionItem::kTypeCount
+            ? PActionItem::ItemTypeToIconName(type)
+            : (type == PContextDialog::kDebrisReward ? PContextDialog::kDebrisIcon : "");
     if (m_rewardMaterial != nullptr) {
       m_rewardMaterial->SetTextureName(texture);
     }

@@ -32,6 +32,7 @@ class PContextDialog : public PStateMachine, public IContextOption {
  public:
   static constexpr int kInfoButton = 3;
   static constexpr int kDebrisReward = 27;
+  static constexpr const char* kDebrisIcon = "debrisIcon";
   static constexpr const char* kInfoText = "/global/contextDialog/infoText";
 
   ~PContextDialog() override;

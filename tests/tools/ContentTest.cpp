@@ -313,6 +313,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* texture : citygen::kScreenTextures) {
     expected.insert(shared + "textures/" + texture + ".dds");
   }
+  expected.insert(shared + "textures/" + citygen::kDebrisIcon + ".dds");
   // The end of the mission: the results model with its companion and the packed end dialog,
   // pause menu and mission selection.
   sharedModels.push_back(citygen::kResultsScreen);

@@ -2544,6 +2544,8 @@ constexpr const char* kHudBarMaterial = "hudBarMat";
 constexpr const char* kHudTextTexture = kScreenTextures[0];
 constexpr const char* kHudBarTexture = kScreenTextures[1];
 constexpr float kHudTextHalfHeight = 0.09f;
+// The dialog HUD's reward icon for debris.
+constexpr const unsigned char kDebrisColour[3] = {139, 110, 78};
 
 // One object of a screen model: its frame name, where it sits, and a 3D text or a bar quad
 // (from its left end) on it; neither for a plain frame or an object switch.
@@ -2561,9 +2563,11 @@ struct SScreenClip {
   float start, end;
 };
 
-// The model "<name>" of those parts, with its two materials and their textures.
+// The model "<name>" of those parts, with its two materials and their textures, and the
+// further textures its screen sets by name.
 bool SaveScreenModel(const std::string& folder, const char* name,
-                     const std::vector<SScreenPart>& parts, SceneExtras extras) {
+                     const std::vector<SScreenPart>& parts, SceneExtras extras,
+                     std::vector<SModelTexture> textures = {}) {
   RwFrame* root = nullptr;
   RpClump* clump = NamedClump(name, &root);
   std::map<std::string, RwFrame*> frames;
@@ -2589,9 +2593,11 @@ bool SaveScreenModel(const std::string& folder, const char* name,
   }
   const unsigned char white[3] = {255, 255, 255};
   const unsigned char cyan[3] = {59, 235, 223};
+  textures.insert(textures.begin(),
+                  {{kHudTextTexture, SolidImage(white)}, {kHudBarTexture, SolidImage(cyan)}});
   const bool ok = SaveModel(
       folder, name, clump, {{kHudTextMaterial, kHudTextTexture}, {kHudBarMaterial, kHudBarTexture}},
-      {{kHudTextTexture, SolidImage(white)}, {kHudBarTexture, SolidImage(cyan)}}, extras);
+      textures, extras);
   RpAtomic::EmptyInstanceTable();
   return ok;
 }
@@ -2743,7 +2749,7 @@ bool AddGameplayHuds(const std::string& folder, PLayer* layer, bool writeModels)
              {SScreenPart::kPlane, "btnPrev", PVec3{-0.6f, -0.5f, 0.0f}},
              {SScreenPart::kPlane, "btnNext", PVec3{0.6f, -0.5f, 0.0f}},
              {SScreenPart::kText, "txtBrowser", PVec3{0.0f, -0.5f, 0.0f}}},
-            nullptr) &&
+            nullptr, {{kDebrisIcon, SolidImage(kDebrisColour)}}) &&
         ok;
     ok = WriteCompanionEntity(folder, kDialogHud, PDialogHUD::CreateNamed("dialogHUDMenu")) && ok;
     ok = SaveScreenModel(folder, kPlaceItemsHud,

@@ -11,6 +11,8 @@
 #include "GameTypesOnce.h"
 #include "core/PDataPaths.h"
 #include "core/PackTestFiles.h"
+#include "engine/PEventParameter.h"
+#include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PKWProfileManager.h"
@@ -160,6 +162,11 @@ class DialogHUDTest : public ::testing::Test {
     m_controller->SetButton(button, 0);
     m_controller->ConsumeButton(button);
   }
+  // The menu's "back" command.
+  void Back() {
+    PStringEventParameter command("back");
+    m_hud->OnEvent(eMenuEvent::kGroupId, eMenuEvent::eButtonPressed, m_hud, &command);
+  }
   // Seconds of frames.
   void Run(float seconds, float dt = 0.05f) {
     for (float t = 0.0f; t < seconds - 1e-4f; t += dt) {
@@ -304,6 +311,9 @@ TEST_F(DialogHUDTest, APausingDialogIgnoresClosingForAQuarterSecondAndShowsItsDe
   Press(78);
   hud.FrameMove(0.1f);
   EXPECT_EQ(hud.GetStateIndex(), PMenuCharacter::ENABLED) << "too early";
+  Back();
+  hud.FrameMove(0.1f);
+  EXPECT_EQ(hud.GetStateIndex(), PMenuCharacter::ENABLED) << "back too early";
   Release(78);
   Run(10.0f);
   EXPECT_EQ(hud.GetStateIndex(), PMenuCharacter::ENABLED) << "no time limit";
