@@ -336,13 +336,7 @@ void PContextDialog::ActivateContext(int button) {
 // --- PDialogHUD ---
 
 PDialogHUD::~PDialogHUD() {
-  for (SQueuedDialog& queued : m_queue) {
-    PContextDialog* dialog = queued.dialog.Get();
-    if (dialog != nullptr && dialog->GetDeleteWhenClosed()) {
-      dialog->FinalCleanup();
-      delete dialog;
-    }
-  }
+  ClearQueue();
   for (PNodeHandle<PContextDialog>& listed : m_listed) {
     if (PContextDialog* dialog = listed.Get();
         dialog != nullptr && dialog->GetParent() == nullptr) {
@@ -500,17 +494,14 @@ void PDialogHUD::ResetTutorialMessagesDisplayed() {
   }
 }
 
-void PDialogHUD::ClearQueue() { m_queue.clear(); }
+void PDialogHUD::ClearQueue() {
+  while (!m_queue.empty()) {
+    PopFirst();
+  }
+}
 
 void PDialogHUD::Reset() {
-  for (SQueuedDialog& queued : m_queue) {
-    PContextDialog* dialog = queued.dialog.Get();
-    if (dialog != nullptr && dialog->GetDeleteWhenClosed()) {
-      dialog->FinalCleanup();
-      delete dialog;
-    }
-  }
-  m_queue.clear();
+  ClearQueue();
   SetStateIndex(DISABLED);
 }
 
@@ -608,7 +599,10 @@ void PDialogHUD::FillFromFirst() {
       player->SetPlay(true);
     }
   }
-  dialoghud::Play(dialog->GetShowSound());
+  // A dialog made at run time has not looked its sound up.
+  dialoghud::Play(dialog->GetShowSound() != nullptr
+                      ? dialog->GetShowSound()
+                      : dialoghud::SoundOf(dialog->GetDialogAudioShow()));
   // The reward: nothing shown for a negative quantity.
   P3DText* reward = dialoghud::TextOf(m_rewardText.Get());
   if (dialog->GetRewardQty() < 0) {
@@ -703,9 +697,18 @@ int PDialogHUD::OnEvent(int groupId, int eventId, PDNode* sender, PEventParamete
   return PMenuCharacter::OnEvent(groupId, eventId, sender, parameter);
 }
 
+void PDialogHUD::DeleteIfTemporary(PContextDialog* dialog) {
+  if (dialog != nullptr && dialog->GetDeleteWhenClosed()) {
+    dialog->FinalCleanup();
+    delete dialog;
+  }
+}
+
 void PDialogHUD::PopFirst() {
   if (!m_queue.empty()) {
+    PContextDialog* first = m_queue.front().dialog.Get();
     m_queue.pop_front();
+    DeleteIfTemporary(first);
   }
 }
 
@@ -735,10 +738,6 @@ void PDialogHUD::CloseFirst(bool pausing) {
   }
   PopFirst();
   Disable();
-  if (first != nullptr && first->GetDeleteWhenClosed()) {
-    first->FinalCleanup();
-    delete first;
-  }
   if (IsBrowsing()) {
     m_page = -1;
     if (PMissionLevelLocation* location = dialoghud::MissionLocation()) {

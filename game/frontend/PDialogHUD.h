@@ -171,7 +171,7 @@ class PDialogHUD : public PMenuCharacter {
   void GoToPage(int page);
   void PreviousPage();
   void NextPage();
-  // The queue emptied, no state change.
+  // The queue emptied (its temporary dialogs deleted), no state change.
   void ClearQueue();
   // The queued temporary dialogs deleted, the queue emptied, DISABLED.
   void Reset();
@@ -202,7 +202,9 @@ class PDialogHUD : public PMenuCharacter {
   void FillFromFirst();
   void SetBrowserVisible(bool on);
   void SetPartVisible(const char* name, bool on);
+  // The first queued dialog leaves the queue; a temporary one is deleted.
   void PopFirst();
+  static void DeleteIfTemporary(PContextDialog* dialog);
   void CloseFirst(bool pausing);
   bool IsBrowsing() const { return m_page != -1; }
   PMenuCharacter* LocationMenu(const char* className) const;

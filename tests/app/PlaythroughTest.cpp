@@ -801,8 +801,9 @@ void AfterTurn() {
       }
       break;
     }
-    case 19:  // the item left the inventory where the cursor was
-      if (waited >= 4) {
+    case 19:  // the item left the inventory where the cursor was (the use waits for the
+              // physics step, which a loaded machine may finish a few turns late)
+      if (waited >= 4 && (StockOf(TargetType()) < g_run.stockBefore || waited >= 60)) {
         POCharRef* charRef = g_run.inHand != nullptr ? g_run.inHand->GetCharRef() : nullptr;
         if (StockOf(TargetType()) < g_run.stockBefore && charRef != nullptr) {
           ++g_run.placed;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameTypesOnce.h"
+#include "TypedMenu.h"
 #include "core/PDataPaths.h"
 #include "core/PackTestFiles.h"
 #include "engine/PEventTypes.h"
@@ -47,16 +48,6 @@ class FlowLocation : public PLevelLocation {
       AddState(("state" + std::to_string(i)).c_str());
     }
   }
-};
-
-// A menu that answers to another class's type (the radial menu HUD).
-class TypedMenu : public PMenuCharacter {
- public:
-  explicit TypedMenu(const char* className) : m_type(PTypeIdOf(className)) {}
-  int GetUpperType() const override { return m_type; }
-
- private:
-  int m_type;
 };
 
 // A provider that records its activations.

@@ -346,6 +346,12 @@ TEST_F(DialogHUDTest, ATemporaryDialogIsDeletedOnceClosedAndOnReset) {
   hud.QueueDialog(waiting, nullptr);
   hud.ResetPhysics();
   EXPECT_EQ(second.Get(), nullptr);
+  auto* dropped = PContextDialog::CreateNamed("dropped");
+  dropped->SetDeleteWhenClosed(true);
+  PNodeHandle<PContextDialog> third(dropped);
+  hud.QueueDialog(dropped, nullptr);
+  hud.ClearQueue();
+  EXPECT_EQ(third.Get(), nullptr) << "the queue owned it";
   EXPECT_TRUE(Queued().empty());
   EXPECT_EQ(hud.GetStateIndex(), PMenuCharacter::DISABLED);
 }
