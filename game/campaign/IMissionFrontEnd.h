@@ -5,7 +5,8 @@
 class PNullMissionFrontEnd;
 
 // One dialog of the dialog HUD as the mission flow makes it: its text, the dialog character's
-// animation, the voice played as it shows, the item picture and whether it pauses the play.
+// animation, the voice played as it shows, the item picture, whether it pauses the play and
+// the reward it shows.
 struct SMissionDialog {
   PString name;
   PString text;
@@ -13,6 +14,8 @@ struct SMissionDialog {
   PString audioShow;
   PString itemSwitch;
   int pauseGameplay = 1;
+  int rewardType = -1;  // the reward shown: an item type, 27 debris
+  int rewardQty = -1;   // negative shows no reward
 };
 
 // What the mission level location reaches of the game's front end and in-game HUDs: the

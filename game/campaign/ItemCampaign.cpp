@@ -215,6 +215,8 @@ class PCampaignItems : public IItemCampaign {
     record.text = dialog.text;
     record.anim = dialog.anim;
     record.pauseGameplay = dialog.pauseGameplay;
+    record.rewardType = dialog.rewardType;
+    record.rewardQty = dialog.rewardQty;
     MissionFrontEnd().QueueDialog(record);
   }
   void ShowDialogByName(const char* name, bool force) override {

@@ -168,6 +168,9 @@ class POstrelMission : public PStateMachine {
   const char* GetFirstSelectedItem() const { return m_firstSelectedItem.c_str(); }
   // The level-editor level record the mission belongs to, or null (not owned).
   PNode* GetLevelRecord() const { return m_levelRecord.Get(); }
+  // While set, the dialog HUD queues no named dialog (not persisted).
+  int GetNoDialogs() const { return m_noDialogs; }
+  void SetNoDialogs(int on) { m_noDialogs = on != 0 ? 1 : 0; }
   void SetLevelRecord(PNode* record) { m_levelRecord = record; }
   // The mission holds no score above 0 in the current profile (true without one).
   bool HasNoScore() const;
@@ -202,6 +205,7 @@ class POstrelMission : public PStateMachine {
   PNodeHandle<PDNode> m_registeredListener;
   int m_registeredEventId = 0;
   PNodeHandle<PNode> m_levelRecord;
+  int m_noDialogs = 0;
 };
 
 // A city of a campaign with its missions in play order.

@@ -15,20 +15,29 @@ class PMissionHUDs : public IMissionFrontEnd, public IGameplayHUDs {
  public:
   // IMissionFrontEnd.
   void QueueDialog(const SMissionDialog& dialog) override {
-    if (PDialogHUD* hud = PDialogHUD::GetCurrent()) {
-      SQueuedDialog queued;
-      queued.name = dialog.name;
-      queued.text = dialog.text;
-      queued.anim = dialog.anim;
-      queued.audioShow = dialog.audioShow;
-      queued.itemSwitch = dialog.itemSwitch;
-      queued.pauseGameplay = dialog.pauseGameplay;
-      hud->QueueDialog(queued);
+    PDialogHUD* hud = PDialogHUD::GetCurrent();
+    if (hud == nullptr) {
+      return;
+    }
+    // A temporary dialog: the HUD deletes it once closed.
+    auto* made = PContextDialog::CreateNamed(dialog.name.c_str());
+    made->SetDialogText(dialog.text.c_str());
+    made->SetDialogAnim(dialog.anim.c_str());
+    made->SetDialogAudioShow(dialog.audioShow.c_str());
+    made->SetItemSwitch(dialog.itemSwitch.c_str());
+    made->SetPauseGameplay(dialog.pauseGameplay != 0);
+    made->SetRewardType(dialog.rewardType);
+    made->SetRewardQty(dialog.rewardQty);
+    made->SetGiveReward(false);
+    made->SetDeleteWhenClosed(true);
+    hud->QueueDialog(made, nullptr);
+    if (hud->IndexOfQueued(made) < 0) {
+      delete made;
     }
   }
   void ShowDialogByName(const char* name, bool force) override {
     if (PDialogHUD* hud = PDialogHUD::GetCurrent()) {
-      hud->ShowDialogByName(name, nullptr, force);
+      hud->ShowDialogByName(name, force);
     }
   }
   void CloseDialogs() override {

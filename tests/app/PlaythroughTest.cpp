@@ -28,6 +28,7 @@
 #include "game/world/PHazards.h"
 #include "game/campaign/PMissionLevelLocations.h"
 #include "game/frontend/PContextHUD.h"
+#include "game/frontend/PDialogHUD.h"
 #include "game/world/PStreetHelpers.h"
 #include "game/world/PInventoryItem.h"
 #include "game/world/POstrelCamera.h"
@@ -187,6 +188,20 @@ struct SRun : gamerun::SSteps {
   int boxHeld = 0;
   int boxReleased = 0;
   bool boxOpened = false;
+  // The dialog HUD: each dialog fully shown, as "<first|replay>:<name>" (the level as first
+  // loaded, or again after the forced reload), the first one's text, list index and turns.
+  std::vector<std::string> dialogsShown;
+  std::string dialogOn;  // the dialog shown now
+  std::string firstDialog;
+  std::string firstDialogText;
+  int firstDialogIndex = -1;
+  int firstDialogShownTurn = -1;
+  int firstDialogClosedTurn = -1;
+  // The context HUD in the placement: shown, its first button's option shown at the start
+  // anchor; the click's use waiting on that button for the physics step.
+  bool contextShown = false;
+  float contextFromAnchor = -1.0f;
+  bool usePending = false;
 };
 SRun g_run;
 gamerun::SCoinCounter g_coins;
@@ -479,6 +494,49 @@ void WatchCollecting() {
   }
 }
 
+// The dialog the dialog HUD shows, recorded once each time it is fully shown; its closing.
+void WatchDialogs() {
+  PDialogHUD* hud = PDialogHUD::GetCurrent();
+  PContextDialog* first = hud != nullptr ? hud->GetFirstQueued() : nullptr;
+  const bool shown = first != nullptr && hud->GetStateIndex() == PMenuCharacter::ENABLED;
+  if (shown && g_run.dialogOn != first->GetName()) {
+    g_run.dialogOn = first->GetName();
+    const bool replay = GetLevelLocation() != g_run.firstLocation;
+    g_run.dialogsShown.push_back((replay ? "replay:" : "first:") + g_run.dialogOn);
+    if (g_run.firstDialog.empty()) {
+      g_run.firstDialog = g_run.dialogOn;
+      g_run.firstDialogText = hud->GetShownText();
+      g_run.firstDialogIndex = hud->IndexOfDialog(first->GetName());
+      g_run.firstDialogShownTurn = g_run.turn;
+    }
+  } else if (!shown && !g_run.dialogOn.empty()) {
+    // Closed by the HUD itself, not gone with its level.
+    if (hud != nullptr && g_run.dialogOn == g_run.firstDialog && g_run.firstDialogClosedTurn < 0) {
+      g_run.firstDialogClosedTurn = g_run.turn;
+    }
+    g_run.dialogOn.clear();
+  }
+}
+
+// The context HUD's first button in the placement: how far its char ref stands from the start
+// anchor (-1 when the HUD, the button or the anchor is missing or hidden).
+void CheckContextButtons() {
+  PContextHUD* context = PContextHUD::GetCurrent();
+  PContextHUDOption* button = context != nullptr ? context->GetOptionButton(0) : nullptr;
+  PCharacter* character = context != nullptr ? context->GetCharacter() : nullptr;
+  auto* anchor = character != nullptr
+                     ? dynamic_cast<PObject*>(character->GetObjectByName(PContextHUD::kStartAnchor))
+                     : nullptr;
+  g_run.contextShown = context != nullptr && context->IsEnabled() != 0;
+  if (button == nullptr || anchor == nullptr || button->IsEnabled() == 0 ||
+      button->GetRootObject() == nullptr) {
+    return;
+  }
+  const PVec3 at = button->GetRootObject()->GetWorldPositionValue();
+  const PVec3 start = anchor->GetWorldPositionValue();
+  g_run.contextFromAnchor = std::hypot(at.x - start.x, at.y - start.y);
+}
+
 bool InPlacement() {
   PActionLevelLocation* location = PActionLevelLocation::GetGlobal();
   return location != nullptr && location->GetStateIndex() == PActionLevelLocation::ACTION_PLACEMENT;
@@ -550,6 +608,7 @@ void AfterTurn() {
     return;
   }
   const int waited = g_run.turn - g_run.stepTurn;
+  WatchDialogs();
   if (g_run.step >= 16) {
     WatchCollecting();
   }
@@ -696,6 +755,7 @@ void AfterTurn() {
         g_run.gameplayState = gameplay != nullptr ? gameplay->GetStateIndex() : -1;
         PContextHUD* context = PContextHUD::GetCurrent();
         g_run.itemOnContextButton = context != nullptr && context->GetButtonOption(0) != nullptr;
+        CheckContextButtons();
         g_run.Next();
       } else if (waited % 20 == 10) {
         Push({SInput::kKeyDown, 0, 0, SDLK_RETURN});
@@ -730,14 +790,20 @@ void AfterTurn() {
         g_run.Next();
       }
       break;
-    case 18:
+    case 18: {
+      // The press waits on the context HUD's first button for the physics step.
+      PContextHUD* context = PContextHUD::GetCurrent();
+      PContextHUDOption* button = context != nullptr ? context->GetOptionButton(0) : nullptr;
+      g_run.usePending = g_run.usePending || (button != nullptr && button->GetPendingOption());
       if (waited >= 2) {
         Push({SInput::kButtonUp});
         g_run.Next();
       }
       break;
-    case 19:  // the item left the inventory where the cursor was
-      if (waited >= 4) {
+    }
+    case 19:  // the item left the inventory where the cursor was (the use waits for the
+              // physics step, which a loaded machine may finish a few turns late)
+      if (waited >= 4 && (StockOf(TargetType()) < g_run.stockBefore || waited >= 60)) {
         POCharRef* charRef = g_run.inHand != nullptr ? g_run.inHand->GetCharRef() : nullptr;
         if (StockOf(TargetType()) < g_run.stockBefore && charRef != nullptr) {
           ++g_run.placed;
@@ -860,6 +926,10 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_GT(g_run.placementTurn, g_run.reloadedTurn) << "the contract signed, the play begins";
   EXPECT_EQ(g_run.gameplayState, PPlaceItemsGameplay::PLACEITEMS);
   EXPECT_TRUE(g_run.itemOnContextButton) << "the barrel in hand on the context HUD";
+  EXPECT_TRUE(g_run.contextShown) << "the context HUD shows in the placement";
+  EXPECT_GE(g_run.contextFromAnchor, 0.0f) << "the first button shown";
+  EXPECT_LT(g_run.contextFromAnchor, 1e-3f) << "the first button stands at the start anchor";
+  EXPECT_TRUE(g_run.usePending) << "the click's use waits on the context button";
   EXPECT_LT(g_run.cameraTurned, -0.1f) << "Q turns the gameplay camera";
   EXPECT_EQ(g_run.placed, 4) << "three barrels and the bomb used with the pointer and the click";
   EXPECT_LT(g_run.worstPlacement, 1.0f) << "each where the pointer put the cursor";
@@ -875,6 +945,18 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_GE(g_run.total, 50000 + 50000 * 2 + 3 * 2500)
       << "both destructions' points, the second doubled, and the three blasts'";
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
+
+  // A tutorial dialog shown as the play began, closed by itself, and not shown again in the
+  // level loaded anew.
+  std::printf("PLAYTHROUGH m1 dialogs %s\n", testing::PrintToString(g_run.dialogsShown).c_str());
+  ASSERT_FALSE(g_run.dialogsShown.empty()) << "a tutorial dialog showed";
+  EXPECT_EQ(g_run.dialogsShown.front(), "first:" + g_run.firstDialog);
+  EXPECT_FALSE(g_run.firstDialogText.empty()) << g_run.firstDialog;
+  EXPECT_GT(g_run.firstDialogClosedTurn, g_run.firstDialogShownTurn) << g_run.firstDialog;
+  EXPECT_EQ(std::count(g_run.dialogsShown.begin(), g_run.dialogsShown.end(),
+                       "replay:" + g_run.firstDialog),
+            0)
+      << testing::PrintToString(g_run.dialogsShown);
 
   // The debris pick-up held from the first broken joint until the results: pulled debris
   // reached the UFO as coins.
@@ -926,7 +1008,9 @@ path = os.path.join(folder, key + '.xml')
 profile = E.parse(path).getroot()[0]
 score = [n.findtext('MissionScore') for n in profile.iter('node')
          if n.get('type') == 'KWProfileMissionData' and n.get('name') == 'm1']
-print(score[0] if score else -1, profile.findtext('Spacebucks') or 0, path)
+shown = next((e.text for e in profile.iter('TutorialMessagesDisplayed')), '') or ''
+print(score[0] if score else -1, profile.findtext('Spacebucks') or 0, path,
+      shown.replace(' ', '') or '-')
 )");
   FILE* pipe = popen(("/usr/bin/python3 " + script + " " + list + " 2>&1").c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -938,7 +1022,10 @@ print(score[0] if score else -1, profile.findtext('Spacebucks') or 0, path)
   EXPECT_EQ(pclose(pipe), 0) << out;
   long long score = -1, spacebucks = -1;
   char file[400] = "";
-  ASSERT_EQ(std::sscanf(out.c_str(), "%lld %lld %399s", &score, &spacebucks, file), 3) << out;
+  char shownFlags[400] = "";
+  ASSERT_EQ(
+      std::sscanf(out.c_str(), "%lld %lld %399s %399s", &score, &spacebucks, file, shownFlags), 4)
+      << out;
   std::string digits;
   for (char c : g_run.resultsTotal) {
     if (c >= '0' && c <= '9') {
@@ -961,6 +1048,17 @@ print(score[0] if score else -1, profile.findtext('Spacebucks') or 0, path)
   const std::string keptFile = (kept / std::filesystem::path(file).filename()).string();
   std::printf("PLAYTHROUGH m1 results total=%lld MissionScore=%lld Spacebucks=%lld profile=%s\n",
               total, score, spacebucks, keptFile.c_str());
+
+  // The tutorial dialog shown once: marked in the profile on disk, and not shown again when
+  // the level was played again.
+  std::vector<int> flags;
+  std::stringstream flagList(shownFlags);
+  for (std::string flag; std::getline(flagList, flag, ',');) {
+    flags.push_back(std::atoi(flag.c_str()));
+  }
+  ASSERT_GE(g_run.firstDialogIndex, 0) << testing::PrintToString(g_run.dialogsShown);
+  ASSERT_LT(g_run.firstDialogIndex, int(flags.size())) << shownFlags;
+  EXPECT_EQ(flags[std::size_t(g_run.firstDialogIndex)], 1) << shownFlags;
 
   const std::string log = gamerun::RunLog();
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;

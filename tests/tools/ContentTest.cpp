@@ -301,7 +301,8 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   std::vector<std::string> sharedModels;
   for (const char* model :
        {citygen::kPointsHud, citygen::kBriefing, citygen::kInGameMenu, citygen::kScoreFXModel,
-        citygen::kContextHud, citygen::kDialogHud, citygen::kPlaceItemsHud}) {
+        citygen::kContextHud, citygen::kContextHudOption, citygen::kDialogHud,
+        citygen::kPlaceItemsHud}) {
     sharedModels.push_back(model);
     if (model != citygen::kScoreFXModel) {
       expected.insert(shared + model + ".xml");
@@ -310,6 +311,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* texture : citygen::kScreenTextures) {
     expected.insert(shared + "textures/" + texture + ".dds");
   }
+  expected.insert(shared + "textures/" + citygen::kDebrisIcon + ".dds");
   // The end of the mission: the results model with its companion and the packed end dialog,
   // pause menu and mission selection.
   sharedModels.push_back(citygen::kResultsScreen);
@@ -524,7 +526,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   // The mission catalogue and what the game state reads beside it.
   for (const char* name : {"campaigns", "missions_northshore", "missions_old", "scoreParams",
-                           "unlockables", "spacebuckStore", "achievements"}) {
+                           "unlockables", "spacebuckStore", "achievements", "tutorialDialogs"}) {
     expected.insert(std::string("Data/resources/") + name + ".prb");
   }
   expected.insert("Data/resources/missions_eastmarch.prb");

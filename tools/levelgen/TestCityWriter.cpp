@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -2528,11 +2529,13 @@ constexpr const char* kHudBarMaterial = "hudBarMat";
 constexpr const char* kHudTextTexture = kScreenTextures[0];
 constexpr const char* kHudBarTexture = kScreenTextures[1];
 constexpr float kHudTextHalfHeight = 0.09f;
+// The dialog HUD's reward icon for debris.
+constexpr const unsigned char kDebrisColour[3] = {139, 110, 78};
 
 // One object of a screen model: its frame name, where it sits, and a 3D text or a bar quad
-// (from its left end) on it; neither for a plain frame.
+// (from its left end) on it; neither for a plain frame or an object switch.
 struct SScreenPart {
-  enum Kind { kText, kBar, kPlain, kPlane } kind;
+  enum Kind { kText, kBar, kPlain, kPlane, kSwitch } kind;
   const char* name;
   PVec3 at;
   float scale = 1.0f;
@@ -2545,13 +2548,19 @@ struct SScreenClip {
   float start, end;
 };
 
-// The model "<name>" of those parts, with its two materials and their textures.
+// The model "<name>" of those parts, with its two materials and their textures, and the
+// further textures its screen sets by name.
 bool SaveScreenModel(const std::string& folder, const char* name,
-                     const std::vector<SScreenPart>& parts, SceneExtras extras) {
+                     const std::vector<SScreenPart>& parts, SceneExtras extras,
+                     std::vector<SModelTexture> textures = {}) {
   RwFrame* root = nullptr;
   RpClump* clump = NamedClump(name, &root);
+  std::map<std::string, RwFrame*> frames;
   for (const SScreenPart& part : parts) {
-    RwFrame* frame = NamedFrame(root, part.name, part.at);
+    const auto parent = frames.find(part.parent);
+    RwFrame* frame = NamedFrame(parent != frames.end() ? parent->second : root, part.name, part.at,
+                                part.kind == SScreenPart::kSwitch ? "PObjSwitch" : "");
+    frames[part.name] = frame;
     const std::string shape = std::string(part.name) + "Shape";
     if (part.kind == SScreenPart::kText) {
       // A square box: the glyphs take its height.
@@ -2569,9 +2578,11 @@ bool SaveScreenModel(const std::string& folder, const char* name,
   }
   const unsigned char white[3] = {255, 255, 255};
   const unsigned char cyan[3] = {59, 235, 223};
+  textures.insert(textures.begin(),
+                  {{kHudTextTexture, SolidImage(white)}, {kHudBarTexture, SolidImage(cyan)}});
   const bool ok = SaveModel(
       folder, name, clump, {{kHudTextMaterial, kHudTextTexture}, {kHudBarMaterial, kHudBarTexture}},
-      {{kHudTextTexture, SolidImage(white)}, {kHudBarTexture, SolidImage(cyan)}}, extras);
+      textures, extras);
   RpAtomic::EmptyInstanceTable();
   return ok;
 }
@@ -2667,29 +2678,65 @@ bool WriteActionScreens(const std::string& folder) {
   return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 
+// The context HUD: its model holds the anchors of its column of buttons (the first button at
+// the start, the second at the end; the touch twins sit further in), and the button model
+// "contextHUDOption" an icon per item type (the UFO's among them), the marker and option texts, the
+// forbidden icon and where the text goes without an icon.
+bool WriteContextHud(const std::string& folder) {
+  bool ok = SaveScreenModel(
+      folder, kContextHud,
+      {{SScreenPart::kPlain, PContextHUD::kStartAnchor, PVec3{0.0f, 0.0f, 0.0f}},
+       {SScreenPart::kPlain, PContextHUD::kEndAnchor, PVec3{0.0f, -0.25f, 0.0f}},
+       {SScreenPart::kPlain, PContextHUD::kStartAnchorTouch, PVec3{-0.2f, 0.4f, 0.0f}},
+       {SScreenPart::kPlain, PContextHUD::kEndAnchorTouch, PVec3{-0.2f, 0.05f, 0.0f}}},
+      nullptr);
+  ok = WriteCompanionEntity(folder, kContextHud, PContextHUD::CreateNamed("contextHUDMenu")) && ok;
+  std::vector<SScreenPart> parts = {
+      {SScreenPart::kSwitch, "optionSwitch", PVec3{0.0f, 0.0f, 0.0f}},
+      {SScreenPart::kText, "buttonText", PVec3{-0.15f, 0.0f, 0.0f}, 0.8f},
+      {SScreenPart::kText, "itemText", PVec3{0.15f, 0.0f, 0.0f}, 0.8f},
+      {SScreenPart::kPlane, "forbiddenIcon", PVec3{0.0f, 0.0f, 0.01f}, 0.6f},
+      {SScreenPart::kPlain, "textPosNoOption", PVec3{0.0f, 0.0f, 0.0f}},
+  };
+  static std::vector<std::string> icons;
+  icons.clear();
+  for (int type = 0; type < PActionItem::kTypeCount; ++type) {
+    icons.emplace_back(PActionItem::ItemTypeToName(type));
+  }
+  for (const std::string& icon : icons) {
+    parts.push_back(
+        {SScreenPart::kPlane, icon.c_str(), PVec3{0.0f, 0.0f, 0.0f}, 0.8f, "optionSwitch"});
+  }
+  ok = SaveScreenModel(folder, kContextHudOption, parts, nullptr) && ok;
+  return WriteCompanionEntity(folder, kContextHudOption,
+                              PContextHUDOption::CreateNamed("contextHUDOptionMenu")) &&
+         ok;
+}
+
 // The context, dialog and place-items HUDs of a mission's screens: their models (written once)
-// and their char refs in the layer. The context HUD shows the texts of its first three
-// buttons, the dialog HUD one text and its dialog definitions, the place-items HUD its four
-// texts.
+// and their char refs in the layer. The dialog HUD shows one text and its dialog definitions,
+// the place-items HUD its four texts.
 bool AddGameplayHuds(const std::string& folder, PLayer* layer, bool writeModels) {
   bool ok = true;
   if (writeModels) {
-    ok = SaveScreenModel(folder, kContextHud,
-                         {{SScreenPart::kText, "contextText0", PVec3{0.0f, 0.0f, 0.0f}},
-                          {SScreenPart::kText, "contextText1", PVec3{0.0f, -0.3f, 0.0f}},
-                          {SScreenPart::kText, "contextText2", PVec3{0.0f, -0.6f, 0.0f}}},
-                         nullptr) &&
-         ok;
+    ok = WriteContextHud(folder) && ok;
     ok =
-        WriteCompanionEntity(folder, kContextHud, PContextHUD::CreateNamed("contextHUDMenu")) && ok;
-    ok = SaveScreenModel(folder, kDialogHud,
-                         {{SScreenPart::kText, "dialogText", PVec3{0.0f, 0.0f, 0.0f}}}, nullptr) &&
-         ok;
-    auto* dropHint = PContextDialog::CreateNamed(PPlaceItemsAction::kDropDialog);
-    dropHint->SetDialogText("/global/dialogs/collectItemDrop");
-    ok = WriteCompanionEntity(folder, kDialogHud,
-                              {PDialogHUD::CreateNamed("dialogHUDMenu"), dropHint}) &&
-         ok;
+        SaveScreenModel(
+            folder, kDialogHud,
+            {{SScreenPart::kText, "dialogText", PVec3{0.0f, 0.0f, 0.0f}},
+             {SScreenPart::kPlane, "rewardIcon", PVec3{-0.3f, -0.3f, 0.0f}},
+             {SScreenPart::kText, "rewardText", PVec3{-0.1f, -0.3f, 0.0f}},
+             {SScreenPart::kSwitch, "dialogItemSwitchGroup", PVec3{-0.3f, 0.3f, 0.0f}},
+             {SScreenPart::kPlane, "pauseDefault", PVec3{0.0f, 0.0f, 0.0f}, 1.0f,
+              "dialogItemSwitchGroup"},
+             {SScreenPart::kPlain, "empty", PVec3{0.0f, 0.0f, 0.0f}, 1.0f, "dialogItemSwitchGroup"},
+             {SScreenPart::kPlane, "pauseDialogGroup", PVec3{0.6f, -0.3f, 0.0f}},
+             {SScreenPart::kPlane, "btnPrev", PVec3{-0.6f, -0.5f, 0.0f}},
+             {SScreenPart::kPlane, "btnNext", PVec3{0.6f, -0.5f, 0.0f}},
+             {SScreenPart::kText, "txtBrowser", PVec3{0.0f, -0.5f, 0.0f}}},
+            nullptr, {{kDebrisIcon, SolidImage(kDebrisColour)}}) &&
+        ok;
+    ok = WriteCompanionEntity(folder, kDialogHud, PDialogHUD::CreateNamed("dialogHUDMenu")) && ok;
     ok = SaveScreenModel(folder, kPlaceItemsHud,
                          {{SScreenPart::kText, "titleText", PVec3{0.0f, 0.0f, 0.0f}},
                           {SScreenPart::kText, "timerText", PVec3{0.0f, -0.3f, 0.0f}},

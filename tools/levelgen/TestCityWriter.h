@@ -163,7 +163,11 @@ inline constexpr const char* kScoreFXModel = "scoreFX";
 // context buttons, the dialogs (with the action gameplay's drop hint "collectItemDrop") and
 // the place-items HUD's title, timer and state texts.
 inline constexpr const char* kContextHud = "contextHUD";
+// The model of one context button, instanced 14 times by the context HUD.
+inline constexpr const char* kContextHudOption = "contextHUDOption";
 inline constexpr const char* kDialogHud = "dialogHUD";
+// The texture of the debris icon, the dialog HUD's reward of debris.
+inline constexpr const char* kDebrisIcon = "debrisIcon";
 inline constexpr const char* kPlaceItemsHud = "placeItemsHUD";
 inline constexpr const char* kScreenTextures[] = {"hudText", "hudBar"};
 // The mission's destructible buildings, models of the mission level with companion entities and

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameTypesOnce.h"
+#include "TypedMenu.h"
 #include "core/PDataPaths.h"
 #include "core/PackTestFiles.h"
 #include "engine/PDNode.h"
@@ -153,16 +154,6 @@ class TestMissionLocation : public PMissionLevelLocation {
 
  protected:
   bool IsWindowMinimised() override { return minimised; }
-};
-
-// A menu that reports the type of a front-end class.
-class TypedMenu : public PMenuCharacter {
- public:
-  explicit TypedMenu(const char* className) : m_type(PTypeIdOf(className)) {}
-  int GetUpperType() const override { return m_type; }
-
- private:
-  int m_type;
 };
 
 // The state names of eStateChanged, in order.
