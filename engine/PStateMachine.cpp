@@ -229,7 +229,11 @@ void PStateMachine::OnStateChanged() {
   if (m_current != nullptr && m_current->HasScriptObject()) {
     return;
   }
-  if (HasEventIdListeners(eStateMachineEvent::eStateChanged)) {
+  // To its own listeners, and to a process-wide one (a route that names no source).
+  const PEventListenerList* everywhere =
+      GetGlobalEventListeners(eStateMachineEvent::eStateChanged, 0);
+  if (HasEventIdListeners(eStateMachineEvent::eStateChanged) ||
+      (everywhere != nullptr && !everywhere->IsEmpty())) {
     PStringEventParameter& parameter = StateChangedParameter();
     parameter.SetValue(GetStateName());
     PNodeHandle<PStateMachine> self(this);

@@ -8,8 +8,8 @@
 // A behaviour with named states (owned), a current, previous and pending state and the time
 // spent in them. Switches obey the per-state allowed-next lists; activation and deactivation
 // of the machine can select states and states can activate the machine; every change while
-// initialised is reported (eStateChanged to a listener of it, then the script's
-// "StateChanged"); a switch can wait until the loading screen covers the view. Subclasses
+// initialised is reported (eStateChanged to a listener of it or a process-wide one, then the
+// script's "StateChanged"); a switch can wait until the loading screen covers the view. Subclasses
 // add their states in their constructors, named "PClass::STATE". Main thread only.
 class PStateMachine : public PBehaviour {
   PNODE_CLASS(PStateMachine, PBehaviour)

@@ -601,6 +601,9 @@ bool PMain::RunStateStep() {
     case CHANGE_CAMPAIGN:
       return PendMenu(m_campaignMenu, "campaign select menu");
     case LEADERBOARDS:
+      if (GetPreviousStateIndex() != CHECK_SOCIAL_SIGNIN) {
+        m_leaderboardsFrom = GetPreviousStateIndex();
+      }
       if (!PSocialHelper::IsSignedIn()) {
         SetStateIndex(CHECK_SOCIAL_SIGNIN);
         return true;
@@ -623,9 +626,17 @@ bool PMain::RunStateStep() {
     case CHECK_SOCIAL_SIGNIN:
       PSocialHelper::SetSocialAvailable(true);
       if (CheckSocialSignIn(true)) {
-        const int next = GetPreviousStateIndex() == SELECT_MISSION ? LEADERBOARDS
-                         : HasCurrentProfile()                     ? MAIN_MENU
-                                                                   : SELECT_PROFILE;
+        // The leaderboards asked for the sign-in: signed in, they show; else back to where the
+        // player asked for them.
+        const int previous = GetPreviousStateIndex();
+        if (previous == SELECT_MISSION) {
+          m_leaderboardsFrom = SELECT_MISSION;
+        }
+        const int next = previous == SELECT_MISSION ? LEADERBOARDS
+                         : previous == LEADERBOARDS
+                             ? (PSocialHelper::IsSignedIn() ? LEADERBOARDS : LeaderboardsReturn())
+                         : HasCurrentProfile() ? MAIN_MENU
+                                               : SELECT_PROFILE;
         SetStateIndex(next);
         return true;
       }
@@ -689,6 +700,22 @@ void PMain::OnStateChanged() {
     return;
   }
   FinishStateEntry(shape);
+}
+
+int PMain::LeaderboardsReturn() const {
+  return m_leaderboardsFrom == SELECT_MISSION || m_leaderboardsFrom == MAIN_MENU ||
+                 m_leaderboardsFrom == CUSTOM_LEVEL_MENU
+             ? m_leaderboardsFrom
+             : int(SELECT_MISSION);
+}
+
+void PMain::RestorePreviousState() {
+  // The leaderboards reached through the sign-in close to where they were asked for.
+  if (GetStateIndex() == LEADERBOARDS && GetPreviousStateIndex() == CHECK_SOCIAL_SIGNIN) {
+    SetStateIndex(LeaderboardsReturn());
+    return;
+  }
+  POstrelLevelLocation::RestorePreviousState();
 }
 
 bool PMain::PendMenu(PMenuCharacter* menu, const char* what) {
@@ -768,7 +795,7 @@ void PMain::SetSavedOption(const char* name, const char* value) {
 
 void PMain::EventIn(const char* name, PDNode* sender) {
   const char* n = name != nullptr ? name : "";
-  const int backTo = GetPreviousStateIndex() == LEADERBOARDS ? SELECT_MISSION : MAIN_MENU;
+  const int backTo = GetPreviousStateIndex() == LEADERBOARDS ? LeaderboardsReturn() : MAIN_MENU;
   if (std::strcmp(n, "facebook_yes") == 0) {
     SetStateWithTransition(CHECK_SOCIAL_SIGNIN, "blank");
   } else if (std::strcmp(n, "facebook_no") == 0) {

@@ -79,6 +79,9 @@ class PMain : public POstrelLevelLocation {
   int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
   // The state's visibility, clips, own step, camera and UFO target.
   void OnStateChanged() override;
+  // The leaderboards shown after the sign-in go back to the state they were asked for in;
+  // otherwise the previous state again.
+  void RestorePreviousState() override;
 
   // The current level location to that state, through the named transition when one is given.
   static void SwitchState(int state, const char* transition = nullptr);
@@ -133,6 +136,9 @@ class PMain : public POstrelLevelLocation {
   // menu (true: switched).
   bool PendMenu(PMenuCharacter* menu, const char* what);
   bool CheckSocialSignIn(bool force);
+  // The state the leaderboards were asked for in (the mission list when it was none of the
+  // menus that ask for them).
+  int LeaderboardsReturn() const;
   void CheckFacebookLogin();
   void QuestionDialog(const char* title, const char* message, const char* yes, const char* no);
   PWayPointBox* FindWaypoint(const char* name) const;
@@ -178,4 +184,5 @@ class PMain : public POstrelLevelLocation {
   PCamera* m_lastBlendCamera = nullptr;
   float m_lastBlendSeconds = -1.0f;
   PStringArray m_missingLogged;
+  int m_leaderboardsFrom = SELECT_MISSION;
 };

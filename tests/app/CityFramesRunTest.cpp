@@ -1,7 +1,7 @@
-// The game run in this process on the bundled city, headless, its frames read back between
-// turns while the city's menu stands over it: the sun's shadow of the buildings lies on the
-// ground (a frame with shadows against the same view without), and the menu keeps its looks
-// when every shape is drawn through the shaders ("Shader Usage" 7).
+// The game run in this process on the bundled city (started in it directly), headless, its
+// frames read back between turns: the sun's shadow of the buildings lies on the ground (a frame
+// with shadows against the same view without), and the frame keeps its light when every shape
+// is drawn through the shaders ("Shader Usage" 7).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ using gamerun::kHeight;
 using gamerun::kWidth;
 
 constexpr int kTurnLimit = 600;   // the automated run's bound
-constexpr int kSettleTurns = 60;  // after the city's characters came: the menu is up, still
+constexpr int kSettleTurns = 60;  // after the city's characters came: the view still
 constexpr int kFrameGap = 3;      // turns between a switch and the frame that shows it
 
 using SFrame = std::vector<uint8_t>;  // RGBA rows, bottom first
@@ -120,8 +120,8 @@ void RunCity() {
 }
 
 // With every shape through the shaders ("Shader Usage" 7) the frame keeps its light: the
-// menu's bright letters stay and no dark area comes.
-TEST(CityFramesRunTest, EveryShapeThroughTheShadersKeepsTheMenusLook) {
+// bright sky and facades stay and no dark area comes.
+TEST(CityFramesRunTest, EveryShapeThroughTheShadersKeepsTheFramesLight) {
   RunCity();
   if (HasFatalFailure()) {
     return;

@@ -1,8 +1,12 @@
-// The game run in this process as a player runs it, headless on the bundled city: the game's
-// entry and turn loop, with the mouse moved and clicked and keys tapped as window events between turns. The
-// turns are bounded (an automated run's stepping clock and turn limit) and every wait is
-// counted in turns. The game's process-wide objects and its interpreter start once per process,
-// so each test runs in a process of its own (ctest runs the program once per test).
+// The game run in this process as a player runs it, headless: the game's entry and turn loop,
+// with the mouse moved and clicked and keys tapped as window events between turns. A fresh
+// player starts in the front end, skips its intro, makes a profile and reaches the main menu,
+// whose buttons answer the keys, the pointer, a click within one frame and xdotool's clicks
+// and lead on; closing the window or "Quit" asks the menus' question. The city, started
+// directly, drives its cars with its park in view and sets off its blast. The turns are bounded
+// (an automated run's stepping clock and turn limit) and every wait is counted in turns. The
+// game's process-wide objects and its interpreter start once per process, so each test runs in
+// a process of its own (ctest runs the program once per test).
 #include <SDL.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -17,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "FrontEndRunSteps.h"
+#include "anim/play/PAniPlayer.h"
 #include "app/AppSound.h"
 #include "app/QuitFlag.h"
+#include "game/frontend/PMain.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "gfx/camera/PCamera.h"
@@ -67,32 +74,34 @@ struct SFrame {
   std::array<float, 16> viewProjection{};
 };
 
-// How a run presses "Play": not at all (it quits from the menu), by the keyboard, by a click
-// that goes down and up within one turn of a slow clock, or by xdotool through an X server.
-enum class EPlay { kNo, kKeys, kShortClick, kXdotool };
+// What a run does at the main menu: hovers every button and quits through "Quit" (kNo); or
+// presses "Campaign" by the keyboard, by a click that goes down and up within one turn of a
+// slow clock, or by xdotool through an X server; or plays the city, started in it directly.
+enum class EPlay { kNo, kKeys, kShortClick, kXdotool, kCity };
 
 // What the turns saw, step by step.
 struct SRun : gamerun::SSteps {
-  int quitTurn = -1;              // the turn at whose end the quit flag was first seen
-  int pressTurn = -1;             // the turn after which the last click's button went down
-  int turnsAfterQuit = 0;         // turns that began after it
-  int menuShownTurn = -1;         // the city menu current and shown
-  int dialogTurns[2] = {-1, -1};  // the quit dialog shown, first and second question
-  int menuBackTurn = -1;          // "no" gave the menu back
-  int menuGoneTurn = -1;          // "play" took the menu away
-  EPlay play = EPlay::kNo;        // how the run presses "Play", if it does
-  int64_t turnMicros = 1000000;   // the clock's step from one turn to the next
-  int target = 0;                 // the item of the current step's walk
-  std::string hovered;            // what the cursor hovered when the click went down
-  std::string dialogTitle;        // the head of the question closing the window asked
-  SFrame menuFrame;               // a frame of the city menu before the cursor moves
-  SFrame dialogFrame;             // a frame while the dialog shows
-  std::vector<PVec3> carsAtPlay;  // the cars' bodies just after "Play", and later
+  int quitTurn = -1;                 // the turn at whose end the quit flag was first seen
+  int pressTurn = -1;                // the turn after which the last click's button went down
+  int turnsAfterQuit = 0;            // turns that began after it
+  int menuShownTurn = -1;            // the main menu current and shown (the city: its first frame)
+  int dialogTurns[2] = {-1, -1};     // the quit dialog shown, first and second question
+  int menuBackTurn = -1;             // "no" gave the menu back
+  int menuGoneTurn = -1;             // "Campaign" took the menu away for the city list
+  EPlay play = EPlay::kNo;           // what the run does
+  int64_t turnMicros = 1000000;      // the clock's step from one turn to the next
+  int target = 0;                    // the item of the current step's walk
+  std::string firstHighlighted;      // the main menu's highlight as it showed
+  std::string hovered;               // what the cursor hovered when the click went down
+  std::string dialogTitle;           // the head of the question closing the window asked
+  std::vector<std::string> buttons;  // the main menu's shown buttons, top to bottom
+  std::vector<PVec3> buttonPlaces;   // and where they stand
+  SFrame menuFrame;                  // a frame of the main menu before the cursor moves
+  SFrame dialogFrame;                // a frame while the dialog shows
+  std::vector<PVec3> carsEarly;      // the city's cars' bodies early, and later
   std::vector<PVec3> carsLater;
-  int bangsAtMenu = -1;    // the park's blast heard under the menu, and after "Play" or at the
-  int bangsLater = -1;     // run's end: it goes off on "Play" alone
-  std::string parkAtMenu;  // what the city's camera fails to show of the park under the
-  std::string parkView;    // menu, and after "Play"
+  int bangsLater = -1;   // the park's blast heard in the city, and in the front end's run
+  std::string parkView;  // what the city's camera fails to show of the park
 };
 SRun g_run;
 
@@ -243,15 +252,50 @@ void PushMouse(Uint32 type, int x, int y) {
   SDL_PushEvent(&event);
 }
 
-bool CityMenuShown() {
+PMain* Main() {
+  auto* main = dynamic_cast<PMain*>(GetLevelLocation());
+  return main != nullptr && main->GetActive() ? main : nullptr;
+}
+
+// The front end's main menu current, shown and in the main menu's state.
+bool MainMenuShown() {
+  PMain* main = Main();
   PMenuHelper* helper = Helper();
-  PLevelLocation* location = GetLevelLocation();
-  if (helper == nullptr || location == nullptr || location->GetMenuCharacterCount() == 0) {
+  return main != nullptr && helper != nullptr && main->GetStateIndex() == PMain::MAIN_MENU &&
+         frontendrun::MenuReady(main->GetMainMenu()) &&
+         helper->GetCurrentMenu() == main->GetMainMenu()->GetMenu();
+}
+
+// Where a button of the main menu stands in the screen world; false without it.
+bool ButtonPlace(const std::string& name, PVec3* at) {
+  PMain* main = Main();
+  PCharacter* menu = main != nullptr && main->GetMainMenu() != nullptr
+                         ? main->GetMainMenu()->GetCharacter()
+                         : nullptr;
+  auto* object =
+      menu != nullptr ? dynamic_cast<PObject*>(menu->GetObjectByName(name.c_str())) : nullptr;
+  if (object == nullptr) {
     return false;
   }
-  PMenu* menu = helper->GetMenuByName(citygen::kCityMenu);
-  return menu != nullptr && helper->GetCurrentMenu() == menu &&
-         location->GetMenuCharacter(0)->GetStateIndex() == PMenuCharacter::ENABLED;
+  *at = object->GetWorldPositionValue();
+  return true;
+}
+
+// The main menu's shown buttons, top to bottom.
+std::vector<std::string> ShownButtons() {
+  std::vector<std::string> names;
+  PMain* main = Main();
+  PMenu* menu =
+      main != nullptr && main->GetMainMenu() != nullptr ? main->GetMainMenu()->GetMenu() : nullptr;
+  PMenuItem* container = menu != nullptr ? menu->GetItemContainer() : nullptr;
+  for (int i = 0; container != nullptr && i < container->GetSize(); ++i) {
+    PMenuItem* item = container->Get(i);
+    PVec3 at{};
+    if (item != nullptr && item->GetVisible() != 0 && ButtonPlace(item->GetName(), &at)) {
+      names.emplace_back(item->GetName());
+    }
+  }
+  return names;
 }
 
 void KeepFrame(SFrame& frame) {
@@ -321,220 +365,307 @@ std::string Highlighted() {
   return item != nullptr ? item->GetName() : "";
 }
 
-// The city menu's items where they are drawn, with the names the cursor must find there.
-struct STarget {
-  std::string name;
-  float x, y;
-};
-std::vector<STarget> CityMenuTargets() {
-  std::vector<STarget> targets;
-  for (const auto& button : citygen::GetMenuButtons()) {
-    targets.push_back({button.name, 0.0f, button.y});
+// The question shown: its turn (the first or the second question) and its title kept; false
+// while it is not.
+bool QuestionShown(int which) {
+  PMenuHelper* helper = Helper();
+  if (helper == nullptr || helper->IsHintMenuActive() == 0) {
+    return false;
   }
-  targets.push_back({citygen::kCitySlider, 0.0f, citygen::kCitySliderY});
-  for (int i = 0; i < citygen::kCityRadioSize; ++i) {
-    targets.push_back({std::string(citygen::kCityRadio) + std::to_string(i),
-                       citygen::kCityRadioSpacing * float(i - 1), citygen::kCityRadioY});
-  }
-  return targets;
+  g_run.dialogTurns[which] = g_run.turn;
+  PMenuHint& hint = helper->GetHintMenu();
+  g_run.dialogTitle = hint.GetHeadText() != nullptr ? hint.GetHeadText()->GetText() : "";
+  g_run.target = 0;
+  return true;
 }
 
-// After each turn's render: what the player would do next.
-void AfterTurn() {
-  ++g_run.turn;
-  // The turn's sound mixed, so that what the menus started ends as it would on a device.
-  if (ALCdevice* device = testenv::LoopbackSound().device) {
-    const int frames = int(g_run.turnMicros * 44100 / 1000000);
-    std::vector<float> out(size_t(frames) * 2);
-    testenv::RenderLoopback(device, out.data(), frames);
+// The question's "Yes" clicked at its centre, from three turns after the step began; true once
+// the click is done.
+bool ClickYes() {
+  const auto& yes = citygen::GetDialogButtons()[1];
+  if (!Click(yes.x, citygen::kDialogButtonY, citygen::kDialogDepth, g_run.stepTurn + 3)) {
+    return false;
   }
-  if (IsQuitRequested()) {
-    if (g_run.quitTurn < 0) {
-      g_run.quitTurn = g_run.turn;
-      if (g_run.play == EPlay::kNo) {
-        g_run.bangsLater = Bangs();
-      }
-    }
-    return;
-  }
-  if (g_run.quitTurn >= 0) {
-    ++g_run.turnsAfterQuit;
-  }
-  const int waited = g_run.turn - g_run.stepTurn;
-  PMenuHelper* helper = Helper();
-  const auto& quit = citygen::GetMenuButtons()[2];
-  const auto& dialog = citygen::GetDialogButtons();
-  const float dialogZ = citygen::kDialogDepth, buttonY = citygen::kDialogButtonY;
-  if (g_run.play != EPlay::kNo && g_run.step >= 1) {
-    // The keyboard alone: the first key highlights the first item, the arrows walk the menu,
-    // Return presses "Play".
-    static const struct {
-      SDL_Scancode key;
-      const char* highlighted;  // after the key
-    } walk[] = {{SDL_SCANCODE_DOWN, "btnPlay"}, {SDL_SCANCODE_DOWN, "btnOptions"},
-                {SDL_SCANCODE_DOWN, "btnQuit"}, {SDL_SCANCODE_UP, "btnOptions"},
-                {SDL_SCANCODE_UP, "btnPlay"},   {SDL_SCANCODE_RETURN, nullptr}};
-    switch (g_run.step) {
-      case 1:
-        if (g_run.play == EPlay::kShortClick) {
-          const auto& play = citygen::GetMenuButtons()[0];
-          if (Click(0.0f, play.y, 0.0f, g_run.stepTurn, true)) {
-            Expect("hovered", g_run.hovered, play.name);
-            g_run.Next();
-          }
-          break;
-        }
-        if (g_run.play == EPlay::kXdotool) {
-          // The pointer to the centre of "Play", and a click there a few turns later.
-          const auto& play = citygen::GetMenuButtons()[0];
-          int px = 0, py = 0;
-          if (waited == 1 && (!DrawnAt(0.0f, play.y, 0.0f, &px, &py) || !XdotoolMove(px, py))) {
-            g_run.Fail("xdotool could not move the pointer");
-          } else if (waited == 4) {
-            if (!testenv::RunProgram({"xdotool", "click", "1"})) {
-              g_run.Fail("xdotool could not click");
-            }
-            g_run.Next();
-          }
-          break;
-        }
-        // Keys some turns apart, as a player's are: the menus block a repeat within a moment.
-        if (Tap(walk[g_run.target].key, g_run.stepTurn + 20)) {
-          if (walk[g_run.target].highlighted != nullptr) {
-            Expect("highlighted after key " + std::to_string(g_run.target), Highlighted(),
-                   walk[g_run.target].highlighted);
-            ++g_run.target;
-            g_run.stepTurn = g_run.turn;
-          } else {
-            g_run.Next();
-          }
-        }
-        break;
-      case 2: {  // the menu leaves for the city
-        PLevelLocation* location = GetLevelLocation();
-        PMenu* menu = helper != nullptr ? helper->GetMenuByName(citygen::kCityMenu) : nullptr;
-        if (location != nullptr && location->GetMenuCharacterCount() > 0 &&
-            location->GetMenuCharacter(0)->GetStateIndex() == PMenuCharacter::DISABLED &&
-            menu != nullptr && helper->GetCurrentMenu() != menu && !menu->GetActive()) {
-          g_run.menuGoneTurn = g_run.turn;
-          g_run.Next();
-        } else if (waited > 120) {
-          g_run.Fail("play did not take the menu away");
-        }
-        break;
-      }
-      case 3:  // the city plays on without it, its cars driving, the park in view; then the
-               // window's close button
-        if (waited == 2) {
-          g_run.carsAtPlay = testenv::BodyPositions(citygen::kCarModel);
-        }
-        if (waited == 30) {
-          g_run.carsLater = testenv::BodyPositions(citygen::kCarModel);
-          g_run.bangsLater = Bangs();
-          g_run.parkView = ParkViewFaults({kParkModels.begin(), kParkModels.begin() + 3});
-        }
-        if (waited > 30) {
-          if (CityMenuShown()) {
-            g_run.Fail("the menu came back");
-          }
-          SDL_Event event{};
-          event.type = SDL_WINDOWEVENT;
-          event.window.event = SDL_WINDOWEVENT_CLOSE;
-          SDL_PushEvent(&event);
-          g_run.Next();
-        }
-        break;
-      case 4: {  // asks the menus' own question, over the city
-        PMenuHint& hint = helper->GetHintMenu();
-        if (helper->IsHintMenuActive() != 0) {
-          g_run.dialogTurns[0] = g_run.turn;
-          g_run.dialogTitle = hint.GetHeadText() != nullptr ? hint.GetHeadText()->GetText() : "";
-          g_run.Next();
-        } else if (waited > 30) {
-          g_run.Fail("closing the window asked no question in the game");
-        }
-        break;
-      }
-      case 5:  // "Yes": by the keys in the keyboard's run (left from "No", then Return), else
-               // clicked
-        if (g_run.play == EPlay::kKeys) {
-          if (g_run.target >= 0 && Tap(SDL_SCANCODE_LEFT, g_run.stepTurn + 3)) {
-            Expect("highlighted after left in the question", Highlighted(), dialog[1].name);
-            g_run.target = -1;
-            g_run.stepTurn = g_run.turn;
-          } else if (g_run.target < 0 && Tap(SDL_SCANCODE_RETURN, g_run.stepTurn)) {
-            g_run.Next();
-          }
-          if (g_run.target < 0 && g_run.turn - g_run.stepTurn == 1) {
-            g_run.pressTurn = g_run.turn;  // Return went down after this turn
-          }
-        } else if (waited >= 3 && Click(dialog[1].x, buttonY, dialogZ, g_run.stepTurn + 3)) {
-          Expect("hovered at the centre of the dialog's yes", g_run.hovered, dialog[1].name);
-          g_run.Next();
-        }
-        break;
-      default:
-        if (waited > 30) {
-          g_run.Fail("yes did not quit");
-        }
-        break;
-    }
-    return;
-  }
+  Expect("hovered at the centre of the dialog's yes", g_run.hovered, yes.name);
+  return true;
+}
+
+// The question's steps, shared by the runs that close the window: it shows, then "Yes" by the
+// keys (left from "No", then Return) in the keyboard's and the city's runs, else clicked.
+void AnswerTheQuestion(int waited) {
+  const auto& yes = citygen::GetDialogButtons()[1];
   switch (g_run.step) {
-    case 0:  // the city menu comes in after the loading screens; a few frames of it, one kept
-      if (g_run.menuShownTurn < 0 && CityMenuShown()) {
-        g_run.menuShownTurn = g_run.turn;
-      }
-      if (g_run.menuShownTurn >= 0 && g_run.turn - g_run.menuShownTurn == 5) {
-        KeepFrame(g_run.menuFrame);
-        g_run.parkAtMenu = ParkViewFaults(kParkModels);
-        g_run.bangsAtMenu = Bangs();
+    case 13:
+      if (QuestionShown(0)) {
         g_run.Next();
-      } else if (waited > 400) {
-        g_run.Fail("the city menu never showed");
+      } else if (waited > 30) {
+        g_run.Fail("closing the window asked no question in the game");
       }
       break;
-    case 1: {  // the centre of every drawn item but "Play" and "Quit" clicked
-      const std::vector<STarget> targets = CityMenuTargets();
-      const STarget& target = targets[size_t(g_run.target)];
-      if (target.name == "btnPlay" || target.name == quit.name) {
-        // These two leave the menu: the pointer only finds them.
-        const int t = g_run.turn - g_run.stepTurn - 1;
-        int px = 0, py = 0;
-        if (t == 0 && DrawnAt(target.x, target.y, 0.0f, &px, &py)) {
-          PushMouse(SDL_MOUSEMOTION, px, py);
-        } else if (t == 2) {
-          Expect("hovered at the centre of " + target.name, Hovered(), target.name);
-          ++g_run.target;
+    case 14:
+      if (g_run.play == EPlay::kKeys || g_run.play == EPlay::kCity) {
+        if (g_run.target >= 0 && Tap(SDL_SCANCODE_LEFT, g_run.stepTurn + 3)) {
+          Expect("highlighted after left in the question", Highlighted(), yes.name);
+          g_run.target = -1;
           g_run.stepTurn = g_run.turn;
+        } else if (g_run.target < 0 && Tap(SDL_SCANCODE_RETURN, g_run.stepTurn)) {
+          g_run.Next();
         }
-      } else if (Click(target.x, target.y, 0.0f, g_run.stepTurn)) {
-        Expect("hovered at the centre of " + target.name, g_run.hovered, target.name);
+        if (g_run.target < 0 && g_run.turn - g_run.stepTurn == 1) {
+          g_run.pressTurn = g_run.turn;  // Return went down after this turn
+        }
+      } else if (waited >= 3 && ClickYes()) {
+        g_run.Next();
+      }
+      break;
+    default:
+      if (waited > 30) {
+        g_run.Fail("yes did not quit");
+      }
+      break;
+  }
+}
+
+void CloseTheWindow() {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&event);
+}
+
+// The city started directly: its cars drive and its park is in view; the blast goes off; then
+// the window's close button.
+constexpr int kCarsAt = 130;  // turns after the city came
+void PlayTheCity(int waited) {
+  switch (g_run.step) {
+    case 0:
+      if (gamerun::Running("testCity") && GetCurrentLevelCharacters() != nullptr) {
+        g_run.menuShownTurn = g_run.turn;
+        g_run.Next();
+      } else if (waited > 400) {
+        g_run.Fail("the city never came");
+      }
+      break;
+    case 1:  // the cars, which start from rest, at their speed after a while
+      if (waited == kCarsAt) {
+        g_run.carsEarly = testenv::BodyPositions(citygen::kCarModel);
+      }
+      if (waited == kCarsAt + 28) {
+        g_run.carsLater = testenv::BodyPositions(citygen::kCarModel);
+        g_run.bangsLater = Bangs();
+        g_run.parkView = ParkViewFaults({kParkModels.begin(), kParkModels.begin() + 3});
+      }
+      if (waited > kCarsAt + 28) {
+        CloseTheWindow();
+        g_run.step = 13;
+        g_run.stepTurn = g_run.turn;
+      }
+      break;
+    default:
+      AnswerTheQuestion(waited);
+      break;
+  }
+}
+
+// A fresh player's way into the main menu: the intro skipped (Return in the keyboard's run,
+// else a click), a new profile and its name typed, then Return. Steps 0 to 6; step 10 follows.
+void ReachTheMainMenu(int waited) {
+  PMain* main = Main();
+  switch (g_run.step) {
+    case 0:
+      if (main != nullptr && main->GetStateIndex() == PMain::INTRO_CUTSCENE &&
+          main->GetIntroPlayer() != nullptr && main->GetIntroPlayer()->GetPlay()) {
+        g_run.Next();
+      } else if (waited > 900) {
+        g_run.Fail("the front end's intro did not play");
+      }
+      break;
+    case 1:
+      if (g_run.play == EPlay::kKeys) {
+        if (Tap(SDL_SCANCODE_RETURN, g_run.stepTurn + 2)) {
+          g_run.Next();
+        }
+      } else if (waited == 3 || waited == 4) {
+        gamerun::Mouse(waited == 3);
+        if (waited == 4) {
+          g_run.Next();
+        }
+      }
+      break;
+    case 2:
+      if (main != nullptr && main->GetStateIndex() == PMain::SELECT_PROFILE &&
+          frontendrun::MenuReady(main->GetProfileMenu())) {
+        if (!frontendrun::Press("btnNewProfile")) {
+          g_run.Fail("no \"btnNewProfile\" in the profile list");
+        }
+        g_run.Next();
+      } else if (waited > 300) {
+        g_run.Fail("the intro did not lead to the profile list");
+      }
+      break;
+    case 3:
+      if (main != nullptr && main->GetStateIndex() == PMain::CREATE_PROFILE &&
+          frontendrun::MenuReady(main->GetNewProfileMenu())) {
+        frontendrun::PushText("Player");
+        g_run.Next();
+      } else if (waited > 300) {
+        g_run.Fail("\"newProfile\" did not open the name entry");
+      }
+      break;
+    case 4:
+      if (Tap(SDL_SCANCODE_RETURN, g_run.stepTurn + 1)) {
+        g_run.Next();
+      }
+      break;
+    case 5:
+      if (MainMenuShown()) {
+        g_run.menuShownTurn = g_run.turn;
+        g_run.firstHighlighted = Highlighted();
+        g_run.buttons = ShownButtons();
+        for (const std::string& name : g_run.buttons) {
+          PVec3 at{};
+          ButtonPlace(name, &at);
+          g_run.buttonPlaces.push_back(at);
+        }
+        g_run.Next();
+      } else if (waited > 300) {
+        g_run.Fail("the name entry did not lead to the main menu");
+      }
+      break;
+    case 6:  // a few frames of the menu, one kept
+      if (waited == 5) {
+        KeepFrame(g_run.menuFrame);
+        g_run.step = 10;
+        g_run.stepTurn = g_run.turn;
+        g_run.target = 0;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// "Campaign" pressed by the keys (the arrows walk the menu, Return presses it), by a click
+// within one turn or by xdotool's click; the menu leaves for the city list; then the window's
+// close button. Steps 10 to 12, then the question's.
+void PressCampaign(int waited) {
+  PMain* main = Main();
+  PVec3 campaign{};
+  switch (g_run.step) {
+    case 10:
+      if (!ButtonPlace("btnCampaign", &campaign)) {
+        g_run.Fail("no \"btnCampaign\" in the main menu");
+        break;
+      }
+      if (g_run.play == EPlay::kShortClick) {
+        if (Click(campaign.x, campaign.y, campaign.z, g_run.stepTurn, true)) {
+          Expect("hovered", g_run.hovered, "btnCampaign");
+          g_run.Next();
+        }
+      } else if (g_run.play == EPlay::kXdotool) {
+        // The pointer to the centre of "Campaign", and a click there a few turns later.
+        int px = 0, py = 0;
+        if (waited == 1 &&
+            (!DrawnAt(campaign.x, campaign.y, campaign.z, &px, &py) || !XdotoolMove(px, py))) {
+          g_run.Fail("xdotool could not move the pointer");
+        } else if (waited == 4) {
+          if (!testenv::RunProgram({"xdotool", "click", "1"})) {
+            g_run.Fail("xdotool could not click");
+          }
+          g_run.Next();
+        }
+      } else {
+        // Keys some turns apart, as a player's are: the menus block a repeat within a moment.
+        static const struct {
+          SDL_Scancode key;
+          int highlighted;                   // the button after the key, -1 for none
+        } walk[] = {{SDL_SCANCODE_DOWN, 0},  // the first key highlights the first button
+                    {SDL_SCANCODE_DOWN, 1}, {SDL_SCANCODE_DOWN, 2},   {SDL_SCANCODE_UP, 1},
+                    {SDL_SCANCODE_UP, 0},   {SDL_SCANCODE_RETURN, -1}};
+        const auto& step = walk[size_t(g_run.target)];
+        if (Tap(step.key, g_run.stepTurn + 3)) {
+          if (step.highlighted < 0) {
+            g_run.Next();
+          } else {
+            Expect("highlighted after key " + std::to_string(g_run.target), Highlighted(),
+                   size_t(step.highlighted) < g_run.buttons.size()
+                       ? g_run.buttons[size_t(step.highlighted)]
+                       : "");
+            ++g_run.target;
+            g_run.stepTurn = g_run.turn;
+          }
+        }
+      }
+      break;
+    case 11:  // the main menu gives way to the city list
+      if (main != nullptr && main->GetStateIndex() == PMain::SELECT_CITY &&
+          frontendrun::MenuReady(main->GetCityMenu()) &&
+          !frontendrun::MenuReady(main->GetMainMenu())) {
+        g_run.menuGoneTurn = g_run.turn;
+        g_run.Next();
+      } else if (waited > 120) {
+        g_run.Fail("\"Campaign\" did not lead to the city list");
+      }
+      break;
+    case 12:
+      if (waited > 5) {
+        CloseTheWindow();
+        g_run.Next();
+      }
+      break;
+    default:
+      AnswerTheQuestion(waited);
+      break;
+  }
+}
+
+// Every shown button of the main menu found by the pointer at its centre; "Quit" by a click
+// within one turn asks the question, whose "No" the pointer finds and Escape answers; the menu
+// comes back, and "Quit" again, "Yes". Steps 10 to 17.
+void QuitFromTheMainMenu(int waited) {
+  PMenuHelper* helper = Helper();
+  const auto& dialog = citygen::GetDialogButtons();
+  const float dialogZ = citygen::kDialogDepth, buttonY = citygen::kDialogButtonY;
+  PVec3 quit{};
+  ButtonPlace("btnQuit", &quit);
+  switch (g_run.step) {
+    case 10: {
+      if (g_run.buttons.empty()) {
+        g_run.Fail("the main menu shows no button");
+        break;
+      }
+      const std::string& name = g_run.buttons[size_t(g_run.target)];
+      PVec3 at{};
+      const int t = g_run.turn - g_run.stepTurn - 1;
+      int px = 0, py = 0;
+      if (t == 0 && ButtonPlace(name, &at) && DrawnAt(at.x, at.y, at.z, &px, &py)) {
+        PushMouse(SDL_MOUSEMOTION, px, py);
+      } else if (t == 2) {
+        Expect("hovered at the centre of " + name, Hovered(), name);
         ++g_run.target;
         g_run.stepTurn = g_run.turn;
       }
-      if (g_run.target == int(targets.size())) {
+      if (g_run.target == int(g_run.buttons.size())) {
         g_run.Next();
       }
       break;
     }
-    case 2:  // "Quit", by a click that goes down and up within one turn
-      if (Click(0.0f, quit.y, 0.0f, g_run.stepTurn, true)) {
-        Expect("hovered", g_run.hovered, quit.name);
+    case 11:  // "Quit", by a click that goes down and up within one turn
+    case 15:
+      if (Click(quit.x, quit.y, quit.z, g_run.stepTurn, g_run.step == 11)) {
+        Expect("hovered", g_run.hovered, "btnQuit");
         g_run.Next();
       }
       break;
-    case 3:  // the question shows
-    case 7:
-      if (helper != nullptr && helper->IsHintMenuActive() != 0) {
-        g_run.dialogTurns[g_run.step == 3 ? 0 : 1] = g_run.turn;
+    case 12:  // the question shows
+    case 16:
+      if (QuestionShown(g_run.step == 12 ? 0 : 1)) {
         g_run.Next();
       } else if (waited > 30) {
         g_run.Fail("no quit question after the click");
       }
       break;
-    case 4:  // a few frames of it, one of them kept; the pointer finds "No"; Escape answers
+    case 13:  // a few frames of it, one of them kept; the pointer finds "No"; Escape answers
       if (waited == 5 && g_run.dialogFrame.pixels.empty()) {
         KeepFrame(g_run.dialogFrame);
       }
@@ -551,31 +682,52 @@ void AfterTurn() {
         g_run.Next();
       }
       break;
-    case 5:  // Escape gives the menu back, as "No" does
-      if (CityMenuShown() && helper->IsHintMenuActive() == 0) {
+    case 14:  // Escape gives the menu back, as "No" does
+      if (MainMenuShown() && helper->IsHintMenuActive() == 0) {
         g_run.menuBackTurn = g_run.turn;
         g_run.Next();
       } else if (waited > 60) {
         g_run.Fail("escape did not give the menu back");
       }
       break;
-    case 6:
-      if (Click(0.0f, quit.y, 0.0f, g_run.stepTurn)) {
-        Expect("hovered", g_run.hovered, quit.name);
-        g_run.Next();
-      }
-      break;
-    case 8:  // "Yes"
-      if (waited >= 3 && Click(dialog[1].x, buttonY, dialogZ, g_run.stepTurn + 3)) {
-        Expect("hovered at the centre of the dialog's yes", g_run.hovered, dialog[1].name);
+    case 17:  // "Yes"
+      if (waited >= 3 && ClickYes()) {
         g_run.Next();
       }
       break;
     default:
-      if (waited > 30) {
-        g_run.Fail("yes did not quit");
-      }
+      AnswerTheQuestion(waited);  // past its steps: the game must have ended
       break;
+  }
+}
+
+// After each turn's render: what the player would do next.
+void AfterTurn() {
+  ++g_run.turn;
+  // The turn's sound mixed, so that what the menus started ends as it would on a device.
+  if (ALCdevice* device = testenv::LoopbackSound().device) {
+    const int frames = int(g_run.turnMicros * 44100 / 1000000);
+    std::vector<float> out(size_t(frames) * 2);
+    testenv::RenderLoopback(device, out.data(), frames);
+  }
+  if (IsQuitRequested()) {
+    if (g_run.quitTurn < 0) {
+      g_run.quitTurn = g_run.turn;
+    }
+    return;
+  }
+  if (g_run.quitTurn >= 0) {
+    ++g_run.turnsAfterQuit;
+  }
+  const int waited = g_run.turn - g_run.stepTurn;
+  if (g_run.play == EPlay::kCity) {
+    PlayTheCity(waited);
+  } else if (g_run.step < 10) {
+    ReachTheMainMenu(waited);
+  } else if (g_run.play == EPlay::kNo) {
+    QuitFromTheMainMenu(waited);
+  } else {
+    PressCampaign(waited);
   }
 }
 
@@ -640,73 +792,65 @@ std::string CaptionFault(const SFrame& frame, float z, float x, float y) {
   return "";
 }
 
-// Points of a box of the menu's plane in the menu frame that show the enabled look's grey.
-int GreyLook(float x0, float x1, float y0, float y1) {
-  return Count(g_run.menuFrame, 0.0f, x0, x1, y0, y1, [](const std::array<int, 3>& c) {
-    return std::abs(c[0] - 110) < 25 && std::abs(c[1] - c[0]) < 8 && std::abs(c[2] - c[0] - 10) < 8;
-  });
-}
-
-// Runs the game as a player starts it, on a small window, until the turns end it; with a
-// display, in a window of that X server instead of the headless one.
+// Runs the game as a player starts it, in its front end (the city with kCity), on a small
+// window, until the turns end it; with a display, in a window of that X server instead of the
+// headless one.
 void RunTheGame(const std::string& display = "") {
-  gamerun::SStart start{.logLevel = nullptr, .width = kWidth, .height = kHeight};
+  gamerun::SStart start{.level = g_run.play == EPlay::kCity ? "testCity" : "",
+                        .logLevel = nullptr,
+                        .width = kWidth,
+                        .height = kHeight};
   if (!display.empty()) {
     start.env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display}};
   }
   start.prepare = [] { SetSoundDeviceCalls(&testenv::LoopbackSoundCalls()); };
   // Neither "-local" nor "-package": the build's game folder with its pack and data. The video
   // layer and the GL library stay for the whole process (see the suppressions).
-  EXPECT_EQ(gamerun::RunGame(start, kTurnLimit, &TurnClock, nullptr, &g_run.turn), 0)
-      << SDL_GetError();
+  EXPECT_EQ(gamerun::RunGame(start, kTurnLimit, &TurnClock, &g_run), 0) << SDL_GetError();
   SetSoundDeviceCalls(nullptr);
 }
 
-// What a run that presses "Play" shows: the menu gone and not back, the city's cars driving
-// and its park in the camera's view, then closing the window asks the menus' question, whose
-// "Yes" ends the game.
-void ExpectThePlayedCity() {
+// What ends every run: closing the window (or "Quit") asked the menus' question, whose "Yes"
+// ended the game in the frame that saw it pressed, and nothing went wrong on the way.
+void ExpectTheQuestionEndedTheGame() {
   EXPECT_EQ(g_run.failure, "");
-  EXPECT_GT(g_run.menuShownTurn, 0) << "the city menu showed";
-  EXPECT_GT(g_run.menuGoneTurn, g_run.menuShownTurn) << "play took it away";
-  ASSERT_FALSE(g_run.carsAtPlay.empty()) << "the cars";
-  ASSERT_EQ(g_run.carsLater.size(), g_run.carsAtPlay.size());
-  for (size_t i = 0; i < g_run.carsAtPlay.size(); ++i) {
-    const PVec3& a = g_run.carsAtPlay[i];
-    const PVec3& b = g_run.carsLater[i];
-    EXPECT_GT(std::hypot(b.x - a.x, b.z - a.z), 2.0f) << "car " << i << " drove, in metres";
-  }
-  EXPECT_EQ(g_run.parkAtMenu, "") << "the park in view under the menu";
-  EXPECT_EQ(g_run.parkView, "") << "the park in view after play";
-  // The park's blast went off on "Play", not before. (This run's turns of a second each are
-  // too coarse for its sphere to reach the crates; the city's reaction test sees them thrown.)
-  EXPECT_EQ(g_run.bangsAtMenu, 0) << "the blast heard under the menu";
-  EXPECT_GT(g_run.bangsLater, 0) << "the blast heard after play";
-  EXPECT_GT(g_run.dialogTurns[0], g_run.menuGoneTurn) << "closing the window asked";
   EXPECT_EQ(g_run.dialogTitle, "Quit game") << "the menus' question";
   EXPECT_GT(g_run.quitTurn, g_run.dialogTurns[0]) << "yes ended the game";
   // "Yes" answers as it is pressed: the frame that sees the button go down sets the flag, so
   // the release that follows finds the game ending.
   EXPECT_EQ(g_run.quitTurn - g_run.pressTurn, 1) << "frames from yes's press to the quit";
-  EXPECT_EQ(g_run.turnsAfterQuit, 0);
+  EXPECT_EQ(g_run.turnsAfterQuit, 0) << "the loop ended with that turn";
+  EXPECT_LT(g_run.quitTurn, kTurnLimit) << "long before the automated run's end";
+  EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{});
 }
 
-TEST(GameRunTest, TheKeyboardPressesPlayAndClosingTheWindowAsksTheMenusQuestion) {
+// What a run that presses "Campaign" shows: the main menu gave way to the city list, then
+// closing the window asked the question.
+void ExpectTheCampaignPressed() {
+  EXPECT_GT(g_run.menuShownTurn, 0) << "the main menu showed";
+  EXPECT_GT(g_run.menuGoneTurn, g_run.menuShownTurn) << "campaign took it away";
+  EXPECT_GT(g_run.dialogTurns[0], g_run.menuGoneTurn) << "closing the window asked";
+  ExpectTheQuestionEndedTheGame();
+}
+
+TEST(GameRunTest, TheKeyboardWalksTheMainMenuIntoTheCityListAndClosingTheWindowAsksTheQuestion) {
   g_run.play = EPlay::kKeys;
   RunTheGame();
-  ExpectThePlayedCity();
+  EXPECT_EQ(g_run.firstHighlighted, "") << "the pointer's menu opens without a highlight";
+  EXPECT_FALSE(testenv::StartedSources("uiHighlightButton").empty()) << "the arrows' sound";
+  ExpectTheCampaignPressed();
 }
 
 // Five turns a second, and the button goes down and up between two of them.
-TEST(GameRunTest, AClickWithinOneFrameAtFiveFramesASecondPressesPlay) {
+TEST(GameRunTest, AClickWithinOneFrameAtFiveFramesASecondPressesCampaign) {
   g_run.play = EPlay::kShortClick;
   g_run.turnMicros = 200000;
   RunTheGame();
-  ExpectThePlayedCity();
+  ExpectTheCampaignPressed();
 }
 
 // The pointer moved and clicked by xdotool in an X server's window, as a player's mouse.
-TEST(GameRunTest, XdotoolClickingPlayInAnXServerWindowLeavesTheMenuForTheCity) {
+TEST(GameRunTest, XdotoolClickingCampaignInAnXServerWindowLeavesTheMainMenu) {
   testenv::XServer x;
   const std::string why = x.Start();
   if (!why.empty()) {
@@ -714,26 +858,38 @@ TEST(GameRunTest, XdotoolClickingPlayInAnXServerWindowLeavesTheMenuForTheCity) {
   }
   g_run.play = EPlay::kXdotool;
   RunTheGame(x.Display());
-  ExpectThePlayedCity();
+  ExpectTheCampaignPressed();
 }
 
-TEST(GameRunTest, EveryDrawnItemAnswersAtItsCentreAndTheQuitQuestionEndsTheGame) {
+// The city started directly: its cars drive with its park in the camera's view, its blast goes
+// off (no menu holds it back), and closing the window asks the question over the streets.
+TEST(GameRunTest, TheCityDrivesItsCarsShowsItsParkAndClosingTheWindowAsksTheQuestion) {
+  g_run.play = EPlay::kCity;
   RunTheGame();
-  EXPECT_EQ(g_run.failure, "");
-  EXPECT_GT(g_run.menuShownTurn, 0) << "the city menu showed";
+  ASSERT_FALSE(g_run.carsEarly.empty()) << "the cars";
+  ASSERT_EQ(g_run.carsLater.size(), g_run.carsEarly.size());
+  for (size_t i = 0; i < g_run.carsEarly.size(); ++i) {
+    const PVec3& a = g_run.carsEarly[i];
+    const PVec3& b = g_run.carsLater[i];
+    EXPECT_GT(std::hypot(b.x - a.x, b.z - a.z), 2.0f) << "car " << i << " drove, in metres";
+  }
+  EXPECT_EQ(g_run.parkView, "") << "the park in view";
+  // (This run's turns of a second each are too coarse for the blast's sphere to reach the
+  // crates; the city's reaction test sees them thrown.)
+  EXPECT_GT(g_run.bangsLater, 0) << "the blast heard";
+  EXPECT_GT(g_run.dialogTurns[0], g_run.menuShownTurn) << "closing the window asked";
+  ExpectTheQuestionEndedTheGame();
+}
+
+TEST(GameRunTest, EveryShownButtonAnswersAtItsCentreAndTheQuitQuestionEndsTheGame) {
+  RunTheGame();
+  EXPECT_GT(g_run.menuShownTurn, 0) << "the main menu showed";
   EXPECT_GT(g_run.dialogTurns[0], g_run.menuShownTurn) << "the first question";
   EXPECT_GT(g_run.menuBackTurn, g_run.dialogTurns[0]) << "escape gave the menu back";
   EXPECT_GT(g_run.dialogTurns[1], g_run.menuBackTurn) << "the second question";
-  ASSERT_GT(g_run.quitTurn, g_run.dialogTurns[1]) << "yes set the quit flag";
-  EXPECT_LT(g_run.quitTurn, kTurnLimit) << "long before the automated run's end";
-  EXPECT_EQ(g_run.quitTurn - g_run.pressTurn, 1) << "frames from yes's press to the quit";
-  EXPECT_EQ(g_run.turnsAfterQuit, 0) << "the loop ended with that turn";
-  // Neither the items nor the questions over the menu set the park's blast off.
-  EXPECT_EQ(g_run.bangsAtMenu, 0) << "the blast heard as the menu came";
-  EXPECT_EQ(g_run.bangsLater, 0) << "the blast heard under the menu";
-  // The pointer's moves over the items and the clicks on them sounded.
-  EXPECT_FALSE(testenv::StartedSources("uiHighlightButton").empty()) << "the cursor's sound";
-  EXPECT_FALSE(testenv::StartedSources("uiClickButton").empty()) << "the click's sound";
+  ExpectTheQuestionEndedTheGame();
+  EXPECT_EQ(Bangs(), 0) << "the front end has no blast";
+  EXPECT_FALSE(testenv::StartedSources("uiClickButton").empty()) << "the clicks' sound";
 
   // The question's title and message in the kept frame where the dialog's layout puts them,
   // and nothing between them.
@@ -753,22 +909,12 @@ TEST(GameRunTest, EveryDrawnItemAnswersAtItsCentreAndTheQuitQuestionEndsTheGame)
         "")
         << button.text;
   }
-  // And the menu's three buttons in the frame kept before the cursor moved.
+  // And the main menu's buttons in the frame kept before the cursor moved.
   ASSERT_FALSE(g_run.menuFrame.pixels.empty());
-  for (const auto& button : citygen::GetMenuButtons()) {
-    EXPECT_EQ(CaptionFault(g_run.menuFrame, 0.0f, 0.0f, button.y), "") << button.text;
-  }
-  // Under them the slider's bar reaches both ends of its marker's way, and the radio's options
-  // show in their row (a box of 11 x 5 points at each).
-  const float sy = citygen::kCitySliderY;
-  for (const float end : {-0.85f, 0.85f}) {
-    const float x = end * citygen::kSliderHalfWidth;
-    EXPECT_GT(GreyLook(x - 0.05f, x + 0.05f, sy - 0.02f, sy + 0.02f), 45) << "the bar at " << x;
-  }
-  for (int i = 0; i < citygen::kCityRadioSize; ++i) {
-    const float x = citygen::kCityRadioSpacing * float(i - 1);
-    const float y = citygen::kCityRadioY;
-    EXPECT_GT(GreyLook(x - 0.05f, x + 0.05f, y - 0.02f, y + 0.02f), 45) << "the option " << i;
+  ASSERT_EQ(g_run.buttonPlaces.size(), g_run.buttons.size());
+  for (size_t i = 0; i < g_run.buttons.size(); ++i) {
+    const PVec3& at = g_run.buttonPlaces[i];
+    EXPECT_EQ(CaptionFault(g_run.menuFrame, at.z, at.x, at.y), "") << g_run.buttons[i];
   }
 }
 

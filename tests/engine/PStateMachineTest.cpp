@@ -157,6 +157,17 @@ TEST_F(PStateMachineTest, StateChangedIsThrownOnlyWithAnIdListener) {
   machine->SetStateIndex(3);  // a state with its own script: neither is told
   EXPECT_EQ(idListener.events.size(), 2u);
   EXPECT_EQ(host.calls, Calls{"OwnScript.Activate()"});
+
+  // A process-wide listener alone (a route naming no source) hears it too.
+  machine->DeregisterEventIdListener(eStateMachineEvent::eStateChanged, &idListener);
+  RecordingNode everywhere("everywhere");
+  RegisterGlobalEventListener(eStateMachineEvent::eStateChanged, &everywhere);
+  everywhere.events.clear();
+  machine->SetStateIndex(1);
+  DeregisterGlobalEventListener(eStateMachineEvent::eStateChanged, &everywhere);
+  machine->SetStateIndex(0);
+  EXPECT_EQ(everywhere.events, Calls{"60001 'PTest::B'"});
+  ResetGlobalEventListeners();
 }
 
 TEST_F(PStateMachineTest, NoChangeIsReportedBeforeInitialisation) {

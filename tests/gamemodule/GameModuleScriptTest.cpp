@@ -234,32 +234,4 @@ TEST_F(GameModuleScriptTest, GameStateAndSaveTreeRows) {
   EXPECT_EQ(NewErrors(), 0);
 }
 
-// The city menu's script lists the pages of the bundled options that the menu shows.
-TEST_F(GameModuleScriptTest, TheCityScriptListsTheBundledMenuOptions) {
-  const std::string data = GetDataRootPath();
-  std::filesystem::create_directories(data + "resources/options");
-  std::filesystem::copy_file(KORVANTA_CONTENT_DIR "/media/options/optiondefs.xml",
-                             data + "resources/options/optiondefs.xml",
-                             std::filesystem::copy_options::overwrite_existing);
-  const std::string save = testenv::FreshDir() + "/";
-  std::snprintf(g_SaveFolderPath, sizeof g_SaveFolderPath, "%s", save.c_str());
-  PGameState state;
-  GetGlobalMainGroup()->SetGameState(&state);
-  POptionsMaster master;
-  master.LoadOptionDefs();
-  ASSERT_EQ(master.GetCategories().GetCount(), 2);
-  for (const char* script : {"/scripts/baseClasses.py", "/scripts/startupScripts/CityMenu.py"}) {
-    std::ifstream in(std::string(KORVANTA_CONTENT_DIR) + script);
-    ASSERT_EQ(RunScript(std::string(std::istreambuf_iterator<char>(in), {})), 1) << script;
-  }
-  EXPECT_EQ(EvalText("MenuOptionPages()"),
-            "[('AudioVideo', ['Fullscreen', 'Monitor', 'Resolution', 'AntiAliasing', 'WaitVSync', "
-            "'ModelQuality', 'TextureQuality', 'Shadows', 'MusicVol', 'SFXVol']), "
-            "('Controls', ['Controls', 'InverseCameraRotation', 'Rumble'])]");
-  GetGlobalMainGroup()->SetGameState(nullptr);
-  EXPECT_EQ(EvalText("MenuOptionPages()"), "[]");
-  g_SaveFolderPath[0] = '\0';
-  EXPECT_EQ(NewErrors(), 0);
-}
-
 }  // namespace

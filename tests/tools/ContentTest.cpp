@@ -241,18 +241,12 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(level + "characters/" + model + ".prc");
     expected.insert(level + "characters/" + model + "_textures.dic");
   }
-  // The city's menu: the packed menu and its styles.
-  for (const char* character :
-       {citygen::kMenuName, citygen::kMenuStyle, citygen::kSliderStyle, citygen::kRadioStyle}) {
+  // The city's hint dialog, its buttons' style, warning panel and menu cursor: no menu of its
+  // own.
+  for (const char* character : {citygen::kDialogCharacter, citygen::kMenuStyle,
+                                citygen::kWarningCharacter, citygen::kCursorCharacter}) {
     expected.insert(level + "characters/" + character + ".pcb");
   }
-  // The city's hint dialog, warning panel and menu cursor.
-  for (const char* character :
-       {citygen::kDialogCharacter, citygen::kWarningCharacter, citygen::kCursorCharacter}) {
-    expected.insert(level + "characters/" + character + ".pcb");
-  }
-  // The script classes that level nodes name.
-  expected.insert("Data/startupScripts/CityMenu.py");
   for (const char* name :
        {"entities/entityList.xml", "entities/cityBuilding.xml", "entities/citySmoke.xml",
         "entities/cityBlast.xml", "entities/actionGameplayEntity.xml",

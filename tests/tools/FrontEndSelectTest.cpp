@@ -110,6 +110,18 @@ class FrontEndSelectTest : public FrontEndLevelTest {
     return cities;
   }
 
+  // On from the city list: the first city's enabled mission list, or null.
+  PKWMenuMissionSelect* OpenMissions(PMain* main) {
+    PKWMenuCitySelect* cities = OpenCities(main);
+    if (cities == nullptr) {
+      return nullptr;
+    }
+    cities->SetSelectedNode(City(0));
+    cities->OnNext();
+    auto* missions = Menu<PKWMenuMissionSelect>();
+    return RunUntilEnabled(missions) ? missions : nullptr;
+  }
+
   TextsFake m_texts;
   POstrelGameState* m_state = nullptr;
   PKWProfile* m_profile = nullptr;
@@ -182,12 +194,9 @@ TEST_F(FrontEndSelectTest, TheMissionListBorrowsTheBloomAndGivesItBackExactly) {
   for (int i = 0; i < 5; ++i) {
     *values[i] = before[i];
   }
-  PKWMenuCitySelect* cities = OpenCities(main);
-  ASSERT_NE(cities, nullptr);
-  cities->SetSelectedNode(City(0));
-  cities->OnNext();
-  auto* missions = Menu<PKWMenuMissionSelect>();
-  ASSERT_TRUE(RunUntilEnabled(missions));
+  PKWMenuMissionSelect* missions = OpenMissions(main);
+  ASSERT_NE(missions, nullptr);
+  auto* cities = Menu<PKWMenuCitySelect>();
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(*values[i], PKWMenuMissionSelect::kBloom[i]) << i;
   }
@@ -220,38 +229,50 @@ TEST_F(FrontEndSelectTest, TheMissionListBorrowsTheBloomAndGivesItBackExactly) {
   delete bloom;
 }
 
+// Signed in, or not yet (the desktop signs in on the way), the mission list's leaderboards
+// show and close back to the mission list; a player signed out (who said no) stays in the
+// mission list.
 TEST_F(FrontEndSelectTest, BackFromTheLeaderboardsKeepsTheMissionListsEntry) {
   MakeCatalogue(1, 0);
   City(0)->GetMissions()[1]->SetNumStarsToUnlock(0);
-  PMain* main = Load();
-  ASSERT_NE(main, nullptr);
-  GetControllerMaster()->SetInputControls(PControllerMaster::kPad);
-  PSocialHelper::SetSocialAvailable(true);
-  PSocialHelper::SetSignedIn(true, true);
-  PKWMenuCitySelect* cities = OpenCities(main);
-  ASSERT_NE(cities, nullptr);
-  cities->SetSelectedNode(City(0));
-  cities->OnNext();
-  auto* missions = Menu<PKWMenuMissionSelect>();
-  ASSERT_TRUE(RunUntilEnabled(missions));
-  PMenuItemGridScroller* grid = missions->GetBrowser();
-  ASSERT_NE(grid, nullptr);
-  grid->SelectEntry(1);
-  missions->PCementMenuNodeBrowser::SetSelectedNode(City(0)->GetMissions()[1]);
-  missions->ShowLeaderboards();
-  EXPECT_EQ(missions->GetLeaderboardMission(), City(0)->GetMissions()[1]);
-  auto* boards = Menu<PMenuLeaderboards>();
-  ASSERT_NE(boards, nullptr);
-  ASSERT_TRUE(RunUntilEnabled(boards)) << main->GetStateIndex();
-  EXPECT_EQ(main->GetStateIndex(), PMain::LEADERBOARDS);
-  // Whatever the list's grid shows meanwhile, the mission list gives its entry back.
-  grid->SelectEntry(0);
-  boards->Close();
-  ASSERT_TRUE(RunUntilEnabled(missions));
-  EXPECT_EQ(main->GetStateIndex(), PMain::SELECT_MISSION);
-  EXPECT_EQ(grid->GetSelectedEntry(), 1);
-  PSocialHelper::ResetState();
-  GetControllerMaster()->Reset();
+  enum ESignIn { kSignedIn, kNotYet, kSignedOut };
+  for (const ESignIn signIn : {kSignedIn, kNotYet, kSignedOut}) {
+    SCOPED_TRACE(signIn == kSignedIn ? "signed in" : signIn == kNotYet ? "not yet" : "signed out");
+    PMain* main = Load();
+    ASSERT_NE(main, nullptr);
+    GetControllerMaster()->SetInputControls(PControllerMaster::kPad);
+    PSocialHelper::SetSocialAvailable(true);
+    if (signIn != kNotYet) {
+      PSocialHelper::SetSignedIn(signIn == kSignedIn, true);
+    }
+    PKWMenuMissionSelect* missions = OpenMissions(main);
+    ASSERT_NE(missions, nullptr);
+    PMenuItemGridScroller* grid = missions->GetBrowser();
+    ASSERT_NE(grid, nullptr);
+    grid->SelectEntry(1);
+    missions->PCementMenuNodeBrowser::SetSelectedNode(City(0)->GetMissions()[1]);
+    missions->ShowLeaderboards();
+    EXPECT_EQ(missions->GetLeaderboardMission(), City(0)->GetMissions()[1]);
+    auto* boards = Menu<PMenuLeaderboards>();
+    ASSERT_NE(boards, nullptr);
+    if (signIn == kSignedOut) {
+      EXPECT_TRUE(RunUntilEnabled(missions));
+      EXPECT_EQ(main->GetStateIndex(), PMain::SELECT_MISSION);
+      EXPECT_NE(boards->GetStateIndex(), PMenuCharacter::ENABLED);
+    } else {
+      ASSERT_TRUE(RunUntilEnabled(boards)) << main->GetStateIndex();
+      EXPECT_EQ(main->GetStateIndex(), PMain::LEADERBOARDS);
+      EXPECT_TRUE(PSocialHelper::IsSignedIn());
+      // Whatever the list's grid shows meanwhile, the mission list gives its entry back.
+      grid->SelectEntry(0);
+      boards->Close();
+      ASSERT_TRUE(RunUntilEnabled(missions)) << main->GetStateIndex();
+      EXPECT_EQ(main->GetStateIndex(), PMain::SELECT_MISSION);
+      EXPECT_EQ(grid->GetSelectedEntry(), 1);
+    }
+    PSocialHelper::ResetState();
+    GetControllerMaster()->Reset();
+  }
 }
 
 TEST_F(FrontEndSelectTest, ASwipeShorterThanATenthNeitherPagesNorSelects) {

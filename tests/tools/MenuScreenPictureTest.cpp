@@ -70,9 +70,10 @@ class MenuScreenPictureTest : public LevelPictureTest {
     LevelPictureTest::TearDown();
   }
 
-  // The city as the game enters it, with its screen layer; null when it was not written.
+  // The city as the game enters it, with its screen layer and the menus' test menu over it;
+  // null when it was not written.
   PLevel* LoadCity() {
-    if (!citygen::WriteTestCity(m_root)) {
+    if (!citygen::WriteTestCity(m_root) || !citygen::WriteCityMenu(m_root)) {
       return nullptr;
     }
     return m_loader.LoadLevel(
@@ -82,7 +83,7 @@ class MenuScreenPictureTest : public LevelPictureTest {
   }
 
   // The city with its level location active, as the game module leaves it after the load: the
-  // city menu's character asked to be shown (as its script class does) and its menu current.
+  // menu's character asked to be shown and its menu current.
   PLevel* LoadCityShowingItsMenu() {
     PLevel* level = LoadCity();
     PLevelLocation* location = level != nullptr ? GetLevelLocation() : nullptr;
@@ -202,9 +203,9 @@ TEST_F(MenuScreenPictureTest, TheHighlightedButtonShowsTheHighlightedLook) {
   EXPECT_FALSE(IsHighlightedLook(gap) || IsEnabledLook(gap));
 }
 
-// The city as the game enters it, with the screen layer every level loads: the level location
-// activates the city menu's menu character, whose showing makes its menu current and fades
-// it in; the screen layer gives the level its screen camera.
+// The city as the game enters it, with its screen layer and a menu on it: the level location
+// activates the menu's menu character, whose showing makes its menu current and fades it in;
+// the screen layer gives the level its screen camera.
 TEST_F(MenuScreenPictureTest, TheCityMenuBecomesCurrentWhenTheLevelLocationActivatesIt) {
   PLevel* level = LoadCity();
   ASSERT_NE(level, nullptr);
@@ -215,8 +216,7 @@ TEST_F(MenuScreenPictureTest, TheCityMenuBecomesCurrentWhenTheLevelLocationActiv
   ASSERT_EQ(location->GetMenuCharacterCount(), 1);
   PMenuCharacter* shows = location->GetMenuCharacter(0);
   EXPECT_STREQ(shows->GetName(), citygen::kCityMenuCharacter);
-  EXPECT_STREQ(shows->GetScriptClassName(), citygen::kCityMenuScript);
-  // What the script class does when it is set up: ask to be shown on activation.
+  // Asked to be shown on activation.
   shows->EventIn("PMenuCharacter::TRANSITION_IN", shows);
   EXPECT_FALSE(shows->GetActive());
   location->SetActive(true);  // as the game module does after the load

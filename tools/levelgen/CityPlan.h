@@ -159,7 +159,8 @@ PVec3 GetSmokePosition();
 // The explosion over the second building: a special effect whose character (a model whose
 // shapes are the burst of sprites, a smoke cloud and flying debris, each an emitter tuned by
 // its entity definition) comes from a pool of the buildings layer; the layer's trigger plays it
-// at its spot, started by the level's script.
+// at its spot, started by the level's script, in a mission's level by the route of that name
+// when the gameplay starts.
 inline constexpr const char* kBlastModel = "cityBlast";
 inline constexpr const char* kBlastSmoke = "cityBlastSmoke";
 inline constexpr const char* kBlastDebris = "cityBlastDebris";
@@ -207,9 +208,6 @@ inline constexpr const char* kPushBlast = "cityPushBlast";
 // The route that sets the blast off when the level's physics ends relaxing, the blast's bang
 // (a 3D sound of the voice info "explosion") and the route that starts it with the blast.
 inline constexpr const char* kPushStart = "cityPushStart";
-// The route that sets the blast off when a menu leaves the screen, for a blast held back while
-// the city's menu stood: the player who presses "Play" sees it go off in the park.
-inline constexpr const char* kPushOnPlay = "cityPushOnPlay";
 inline constexpr const char* kPushSound = "cityPushBang";
 inline constexpr const char* kPushSoundCue = "cityPushBangCue";
 inline constexpr float kPushRadius = 9.0f;

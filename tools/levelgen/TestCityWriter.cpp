@@ -776,9 +776,7 @@ bool WriteHumEntities(const std::string& folder) {
 // The blast's companion: its physics explosion, centred on the model's root object (its char
 // ref's place), reaching the crates around it over its duration; the route that sets it off
 // once the level's physics has settled after its reset (a reset stops a running explosion and
-// re-arms the route) or, while a menu stands then, when the city menu leaves the screen on
-// "play"; and its bang, started by a third route whenever the explosion
-// goes off.
+// re-arms the route); and its bang, started by a third route whenever the explosion goes off.
 bool WritePushEntities(const std::string& folder) {
   auto* blast = PPxExplosion::CreateNamed(kPushBlast);
   blast->m_radius = kPushRadius;
@@ -790,28 +788,8 @@ bool WritePushEntities(const std::string& folder) {
   start->SetEventOutNode("LevelPhysics");
   start->SetEventOutName("eRelaxEnd");
   start->SetEventInNode(kPushBlast);
-  // Only while no menu is current: a player sees it go off once the city's menu has left.
-  constexpr const char* kSetOff =
-      "import torva; level = torva.GetCurrentLevel(); "
-      "helper = level.GetLevelMenuHelper() if level else None; "
-      "blast = torva.GetEventNode(); "
-      "menu = helper.GetCurrentMenu() if helper else None; "
-      "(blast.SetTrigger(0), blast.SetTrigger(1)) if menu is None else None";
-  start->SetEventInCommand(kSetOff);
-  auto* onPlay = PRouteEvent::CreateNamed(kPushOnPlay);
-  onPlay->SetEventOutName("eMenuCharacterDisabled");
-  onPlay->SetEventInNode(kPushBlast);
-  // Only the city menu leaving on "play": its script marks that, and the mark is used once.
-  // Another menu closing (a question over the city menu), or the city menu giving way to one,
-  // leaves the blast alone.
-  const std::string onPlayCommand =
-      std::string("import torva; sender = torva.GetEventSenderNode(); ") +
-      "menu = torva.GetScriptPyObject(sender) if sender and sender.GetName() == \"" +
-      kCityMenuCharacter + "\" else None; " + "blast = torva.GetEventNode(); " +
-      "(setattr(menu, \"leavesForPlay\", 0), blast.SetTrigger(0), blast.SetTrigger(1)) " +
-      "if getattr(menu, \"leavesForPlay\", 0) else None";
-  onPlay->SetEventInCommand(onPlayCommand.c_str());
-  onPlay->SetFireOnceOnly(0);
+  start->SetEventInCommand(
+      "import torva; blast = torva.GetEventNode(); blast.SetTrigger(0); blast.SetTrigger(1)");
   auto* bang = PSound3DBehaviour::CreateNamed(kPushSound);
   bang->SetFilename("explosion");
   auto* cue = PRouteEvent::CreateNamed(kPushSoundCue);
@@ -820,7 +798,7 @@ bool WritePushEntities(const std::string& folder) {
   cue->SetEventInNode(kPushSound);
   cue->SetEventInCommand("import torva; torva.GetEventNode().SetPlay(1)");
   cue->SetFireOnceOnly(0);
-  return WriteCompanionEntity(folder, kPushModel, {blast, start, onPlay, bang, cue});
+  return WriteCompanionEntity(folder, kPushModel, {blast, start, bang, cue});
 }
 
 // ---- the walking figure ----
@@ -1799,8 +1777,9 @@ bool WriteLayer(const std::string& folder, const char* name, const std::vector<S
 
 // The explosion's nodes in the layer: the pool of effect characters, the effect instance
 // (its animation left alone: it shows while the effect plays), the server of its instances,
-// the trigger bound to its spot and the script behaviour that starts the trigger.
-void AddBlastNodes(PLayer* layer) {
+// the trigger bound to its spot and the script behaviour that starts the trigger (in a
+// mission's level, the route that starts it with the gameplay).
+void AddBlastNodes(PLayer* layer, bool mission) {
   auto* pool = PSharedCharacterBehaviour::CreateNamed(kBlastPool);
   pool->SetCharacterFileName(kBlastModel);
   pool->SetCharCount(kBlastInstances);
@@ -1817,9 +1796,20 @@ void AddBlastNodes(PLayer* layer) {
   trigger->SetSpecialFXCharServerName(kBlastServer);
   trigger->AddTargetName(kBlastSpot);
   layer->AddChild(trigger);
-  auto* starter = PBehaviour::CreateNamed(kBlastStarter);
-  starter->SetScriptClassName(kBlastStarterClass);
-  layer->AddChild(starter);
+  if (!mission) {
+    auto* starter = PBehaviour::CreateNamed(kBlastStarter);
+    starter->SetScriptClassName(kBlastStarterClass);
+    layer->AddChild(starter);
+    return;
+  }
+  // A mission's explosion waits for its gameplay: its level location (made by the mission, so
+  // the route names no source and hears every machine) entering GAMEPLAY_START plays it.
+  auto* start = PRouteEvent::CreateNamed(kBlastStarter);
+  start->SetEventOutName("eStateChanged");
+  start->SetEventOutParams("PMissionLevelLocation::GAMEPLAY_START");
+  start->SetEventInNode(kBlastTrigger);
+  start->SetEventInCommand("import torva; torva.GetEventNode().SetPlay(1)");
+  layer->AddChild(start);
 }
 
 // The level's script class of the starter: once the layer is initialised it switches the
@@ -2231,9 +2221,9 @@ bool WriteButtonStyle(const std::string& folder, const char* name, float size) {
                             {TextColourMaterial(kCaptionMaterial, kCaptionColour)});
 }
 
-// The menu's character carries a menu character (the behaviour that shows it) when
-// menuScriptClass is given, with that script class.
-bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass = nullptr) {
+// The menu's character; the city menu of the menus' tests also has a slider, a radio and the
+// menu character that shows it.
+bool WriteMenuCharacters(const std::string& folder, bool cityMenu = false) {
   bool ok = true;
   // The styles of the buttons and of the radio's options (smaller).
   for (const auto& [name, size] :
@@ -2287,7 +2277,7 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
       item->SetText(button.text);
       items.push_back(item);
     }
-    if (menuScriptClass != nullptr) {
+    if (cityMenu) {
       // The city's menu also has a slider and a radio row under the buttons.
       NamedFrame(root, kCitySlider, PVec3{0.0f, kCitySliderY, 0.0f});
       auto* slider = PMenuItemSlider::CreateNamed(kCitySlider);
@@ -2302,9 +2292,7 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
       radio->SetSize(kCityRadioSize);
       radio->SetLayout(PMenuItem::kHorizontal);
       items.push_back(radio);
-      auto* shows = PMenuCharacter::CreateNamed(kCityMenuCharacter);
-      shows->SetScriptClassName(menuScriptClass);
-      items.push_back(shows);
+      items.push_back(PMenuCharacter::CreateNamed(kCityMenuCharacter));
     }
     ok = SaveNamedCharacter(folder, kMenuName, clump, items) && ok;
   }
@@ -2460,8 +2448,6 @@ bool WriteDialogAndCursorCharacters(const std::string& folder) {
   return ok;
 }
 
-// The city's screen layer "commonScreenLayer": the screen camera "cameraScreen" looking down
-// -z from the menu's distance and the menu's char ref.
 // The screen camera "cameraScreen" of a screen layer, looking down -z from the menu's distance.
 void AddScreenCamera(PLayer* layer) {
   auto* camera = new PObject;
@@ -2472,28 +2458,19 @@ void AddScreenCamera(PLayer* layer) {
   layer->AddChild(camera);
 }
 
-bool WriteCityScreenLayer(const std::string& folder) {
+// The city's screen layer "commonScreenLayer": the screen camera, the menu's char ref when the
+// layer has a menu, and the menu helper's dialog, warning and cursor.
+bool WriteCityScreenLayer(const std::string& folder, bool withMenu) {
   PLayer* layer = PLayer::Create(kCityScreenLayer);
   AddScreenCamera(layer);
-  POCharRef* menu = POCharRef::CreateNamed(kCityMenu);
-  menu->CreateFrame();
-  menu->SetCharFileName(kMenuName);
-  layer->AddChild(menu);
-  // The dialog in front of the menu, the cursor in front of both.
-  const struct {
-    const char* name;
-    float z;
-  } refs[] = {{kDialogCharacter, kDialogDepth},
-              {kWarningCharacter, kWarningDepth},
-              {kCursorCharacter, 1.0f}};
-  for (const auto& ref : refs) {
-    POCharRef* charRef = POCharRef::CreateNamed(ref.name);
-    charRef->CreateFrame();
-    charRef->SetPosition(PVec3{0.0f, 0.0f, ref.z});
-    charRef->SetCharFileName(ref.name);
-    layer->AddChild(charRef);
+  if (withMenu) {
+    POCharRef* menu = POCharRef::CreateNamed(kCityMenu);
+    menu->CreateFrame();
+    menu->SetCharFileName(kMenuName);
+    layer->AddChild(menu);
   }
-  return WriteDialogAndCursorCharacters(folder) && WriteLayerFiles(folder, layer, nullptr);
+  const bool ok = WriteKitDialogs(folder, layer);
+  return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 
 bool WriteMenuScreen(const std::string& dataRoot) {
@@ -4221,7 +4198,7 @@ bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
   }
 
   PLayer* buildings = PlacedLayer(kBuildingsLayer, placements);
-  AddBlastNodes(buildings);
+  AddBlastNodes(buildings, mission);
   AddShadowNodes(buildings);
   ok = WriteLayerFiles(folder, buildings, &entities) && ok;
   if (!mission) {
@@ -4272,10 +4249,8 @@ bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
   ok = WriteLayerFiles(folder, flow, nullptr) && ok;
   ok = WriteTrafficLayer(folder) && ok;
 
-  // The screen layer every level loads: the city's menu over the streets, shown by its menu
-  // character when the level location activates it.
-  ok = WriteMenuCharacters(folder, kCityMenuScript) && ok;
-  ok = WriteCityScreenLayer(folder) && ok;
+  // The screen layer every level loads: the menu helper's questions over the streets.
+  ok = WriteCityScreenLayer(folder, false) && ok;
 
   if (mission) {
     ok = WriteMissionBuildings(folder) && ok;
@@ -4313,6 +4288,12 @@ bool WriteScreenLayer(const std::string& folder, const char* layerName,
     layer->AddChild(charRef);
   }
   return WriteLayerFiles(folder, layer, nullptr);
+}
+
+bool WriteCityMenu(const std::string& dataRoot) {
+  const std::string folder = dataRoot + GetLevelFolder();
+  const bool ok = WriteMenuCharacters(folder, true);
+  return WriteCityScreenLayer(folder, true) && ok;
 }
 
 bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {

@@ -28,14 +28,15 @@ inline constexpr const char* kTextureMenuPressed = "menuPressed";
 inline constexpr const char* kTextureMenuBackdrop = "menuBackdrop";
 
 // The city's screen layer "commonScreenLayer" ("layers/commonScreenLayer.pbl" and its editor form):
-// the screen camera "cameraScreen" and the char ref "cityMenu" of the menu character
-// "mainMenu", which here also carries the menu character "cityMenuCharacter" with the script
-// class "CityMenu" (which shows it).
+// the screen camera "cameraScreen" and the char refs of the menu helper's dialog, warning and
+// cursor (below); the game's menus are the front end's, so the city shows none of its own.
 inline constexpr const char* kCityScreenLayer = "commonScreenLayer";
 inline constexpr const char* kScreenCamera = "cameraScreen";
+// The menus' own tests put a menu over the city (WriteCityMenu): the char ref "cityMenu" of
+// the menu character "mainMenu", which here also carries the menu character
+// "cityMenuCharacter" that shows it.
 inline constexpr const char* kCityMenu = "cityMenu";
 inline constexpr const char* kCityMenuCharacter = "cityMenuCharacter";
-inline constexpr const char* kCityMenuScript = "CityMenu";
 // The city menu's slider (0..100, starting at 50) and its radio of three options, below the
 // buttons.
 inline constexpr const char* kCitySlider = "sliderVolume";
@@ -115,6 +116,11 @@ std::string GetMenuLevelFolder();
 // Writes the menu screen under dataRoot; false, with the failing file logged, when a file was
 // not written.
 bool WriteMenuScreen(const std::string& dataRoot);
+// For the menus' tests, over a city written by WriteTestCity: the menu "mainMenu" with its
+// slider and radio and the menu character kCityMenuCharacter, and the city's screen layer
+// again with its char ref kCityMenu. False, with the failing file logged, when a file was not
+// written.
+bool WriteCityMenu(const std::string& dataRoot);
 
 // The level folder below the data root: "levels/testCity/".
 std::string GetLevelFolder();

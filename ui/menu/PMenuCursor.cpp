@@ -121,6 +121,15 @@ void PMenuCursor::OnStateChanged() {
   PCursor::OnStateChanged();
   if (GetStateIndex() == DISABLED) {
     ClearHover();
+  } else if (GetStateIndex() == ENABLED && GetPreviousStateIndex() != ENABLED &&
+             m_controller != nullptr) {
+    // Where the pointer went while no menu showed (the mouse aiming in the gameplay) is no move
+    // over the menu that shows now: the highlight the menu opens with stays until the pointer
+    // moves or its button acts.
+    const float* pointer = m_controller->GetPointerPosition();
+    s_lastPointer[0] = pointer[0];
+    s_lastPointer[1] = pointer[1];
+    s_lastPointerSet = true;
   }
 }
 

@@ -72,7 +72,7 @@ class PMenuCursor : public PCursor {
   void PostInitOnce(PDNode* group) override;
   // Follows the pointer, picks, presses and throws the pointer button's events (the .cpp).
   void FrameMove(float dt) override;
-  // The cursor's; DISABLED clears the hover.
+  // The cursor's; DISABLED clears the hover; ENABLED takes the pointer where it is as unmoved.
   void OnStateChanged() override;
   // Only with keyboard and mouse, a pointer inside the window and a platform other than the
   // consoles (0 and 1).

@@ -95,7 +95,10 @@ PLevelScreens* GetCurrentLevelScreens() {
   return level != nullptr ? level->GetLevelScreens() : nullptr;
 }
 
-PMenuHelper::PMenuHelper() = default;
+// The last accepted key is a time on a helper's own clock, which starts at 0 with each level's
+// helper: a key of the previous level's helper would otherwise block the keys until the new
+// clock caught up with the old one.
+PMenuHelper::PMenuHelper() { s_lastKey = -1.0e9f; }
 
 PMenuHelper::~PMenuHelper() {
   for (PMenu* menu : m_ownMenus) {

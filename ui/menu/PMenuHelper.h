@@ -158,7 +158,7 @@ class PMenuHelper : public PBehaviour {
   const char* GetLastEventName() const { return m_lastEvent.c_str(); }
 
   // 1 while less than the key-repeat interval has passed since the last accepted key; else
-  // the helper's time becomes the last accepted key and 0.
+  // the helper's time becomes the last accepted key and 0. A new helper forgets the last key.
   int IsKeyRepeatBlocked();
   static void SetKeyPressingRate(float seconds) { s_keyRepeat = seconds; }
   static void RestoreDefaultKeyPressingRate() { s_keyRepeat = kDefaultKeyRepeat; }

@@ -125,6 +125,19 @@ TEST_F(MenuTest, ASecondMoveWithinTheKeyRepeatIsIgnored) {
   EXPECT_EQ(container()->GetHighlightedChildIndex(), 0);
 }
 
+// The next level's helper starts its clock at 0: a key accepted late in the previous level
+// (its helper's time 600 s) does not block its keys until its clock reaches 600 s.
+TEST_F(MenuTest, ANewLevelsHelperIsNotBlockedByTheLastKeyOfThePreviousOne) {
+  PMenuHelper previous;
+  previous.FrameMove(600.0f);
+  ASSERT_EQ(previous.IsKeyRepeatBlocked(), 0);
+  EXPECT_EQ(previous.IsKeyRepeatBlocked(), 1) << "the same helper at once";
+  PMenuHelper next;
+  next.FrameMove(0.5f);
+  EXPECT_EQ(next.IsKeyRepeatBlocked(), 0);
+  EXPECT_EQ(next.IsKeyRepeatBlocked(), 1) << "its own keys are paced";
+}
+
 TEST_F(MenuTest, NavigationSkipsUnusableChildren) {
   items_[2]->SetEnabled(0);
   EXPECT_EQ(items_[2]->GetStateIndex(), PMenuItem::DISABLED);
