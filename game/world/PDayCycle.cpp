@@ -755,8 +755,7 @@ PNode* PDayCycleLightning::Clone(PNode* target) {
 
 void PDayCycleLightning::PostInitOnce(PDNode* group) {
   PDayCycleRain::PostInitOnce(group);
-  PGroup* layer = DayLayer("commonFXLayer");
-  m_lightServer = layer != nullptr ? layer->GetObjectByName(kLightServerName) : nullptr;
+  FindLightServer();
   if (m_thunderSFX.GetCount() > 0) {
     PAudioMaster* audio = GetAudioMaster();
     m_thunder = audio != nullptr ? audio->GetVoiceInfo(m_thunderSFX[0].c_str()) : nullptr;
@@ -767,6 +766,15 @@ void PDayCycleLightning::PostInitOnce(PDNode* group) {
                     m_thunderSFX[0].c_str());
     }
   }
+}
+
+PDNode* PDayCycleLightning::FindLightServer() {
+  if (m_lightServer.Get() == nullptr) {
+    PGroup* layer = DayLayer("commonFXLayer");
+    // A behaviour of the layer, not an object.
+    m_lightServer = layer != nullptr ? layer->GetBehaviourByName(kLightServerName) : nullptr;
+  }
+  return m_lightServer.Get();
 }
 
 void PDayCycleLightning::OnStateChanged() {
@@ -798,7 +806,7 @@ void PDayCycleLightning::Flash() {
   m_lastFlash = at;
   ++m_flashes;
   if (!DayTouchTarget()) {
-    if (auto* server = dynamic_cast<PSpecialFXCharServer*>(m_lightServer.Get())) {
+    if (auto* server = dynamic_cast<PSpecialFXCharServer*>(FindLightServer())) {
       server->PlayEffectVecQuat(at, PQuat{0.0f, 0.0f, 0.0f, 1.0f});
     }
   }

@@ -254,6 +254,9 @@ class PDayCycleLightning : public PDayCycleRain {
     m_maxDurationBetween = maximum;
   }
   void AddThunderSFX(const char* name) { m_thunderSFX.Add(name); }
+  // The light effect server (a behaviour of "commonFXLayer"), looked up again while not found:
+  // the layer comes with the mission, after the day's own layer.
+  PDNode* FindLightServer();
 
  private:
   friend struct PNodeDescriptionOf<PDayCycleLightning>;

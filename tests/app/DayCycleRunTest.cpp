@@ -22,6 +22,8 @@
 #include "gamemodule/PLevelLocation.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
+#include "gfx/camera/PLevelLight.h"
+#include "gfx/camera/PLight.h"
 #include "gfx/targets/PRenderTarget.h"
 #include "physics/level/PDebrisSwitch.h"
 #include "scene/level/PLayer.h"
@@ -47,6 +49,8 @@ struct SRun : gamerun::SSteps {
   std::string viewAfterKey2;
   std::string viewAfterKey1;
   int canvasMaterials = 0;
+  bool sunListed = false;
+  bool defaultLights = true;
   // credits
   int pages = 0;
   bool floated = false;
@@ -70,6 +74,19 @@ PVec3 SunDirection() {
   return PVec3{m.m[8], m.m[9], m.m[10]};
 }
 
+// Whether the day's sun light is in the level's light list (it lights the city) and whether the
+// level's stand-in lights were made.
+void CheckDayLights() {
+  PLevel* level = Level();
+  PGroup* common = level != nullptr ? level->GetLayerByName(PDayCycleManager::kLayerName) : nullptr;
+  auto* sun =
+      common != nullptr ? dynamic_cast<PObject*>(common->GetObjectByName("sunLight")) : nullptr;
+  auto* light = sun != nullptr ? dynamic_cast<PLight*>(sun->GetShape()) : nullptr;
+  PLevelLight* lights = FindLevelLight(level);
+  g_run.sunListed = light != nullptr && lights != nullptr && lights->HasLight(light);
+  g_run.defaultLights = lights == nullptr || lights->GetDefaultsCreated() != 0;
+}
+
 std::string CurrentView() {
   PCamera* camera = GetCameraMaster() != nullptr ? GetCameraMaster()->GetCurrentCamera() : nullptr;
   return camera != nullptr ? camera->GetName() : "";
@@ -85,6 +102,7 @@ void AfterMissionTurn() {
       if (Running("m1") && day != nullptr && waited > 30) {
         g_run.dayStart = day->GetDayTime();
         g_run.sunAtStart = SunDirection();
+        CheckDayLights();
         g_run.Next();
       } else if (g_run.turn > 900) {
         g_run.Fail("the mission did not start its day");
@@ -239,6 +257,8 @@ TEST(DayCycleRun, TheSunTurnsARainPlaysAndTheKeysSwitchToTheActionCamera) {
   EXPECT_EQ(g_run.viewAfterKey2, "actionCamera1");
   EXPECT_NE(g_run.viewAfterKey1, "actionCamera1");
   EXPECT_GE(g_run.canvasMaterials, 1) << "the screen shows the camera's picture";
+  EXPECT_TRUE(g_run.sunListed) << "the day's sun lights the city";
+  EXPECT_FALSE(g_run.defaultLights) << "the level's own lights stand, not the stand-ins";
   gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 

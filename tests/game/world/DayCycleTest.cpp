@@ -21,6 +21,7 @@
 #include "game/world/POstrelCameras.h"
 #include "gfx/PMaterial.h"
 #include "gfx/camera/PCamera.h"
+#include "gfx/effects/PEffectServers.h"
 #include "gfx/targets/PRenderTarget.h"
 #include "engine/PSettings.h"
 #include "render/device/DeviceState.h"
@@ -273,6 +274,21 @@ TEST_F(DayCycleTest, LightningFlashesAtTheStartAndAfterEachPause) {
     EXPECT_GE(storm->GetLastFlashPosition().y, 23.0f);
     EXPECT_LT(storm->GetLastFlashPosition().y, 33.0f);
   }
+  manager->FinalCleanup();
+}
+
+// The lightning's light server is in "commonFXLayer", which the mission loads after the day's
+// own layer: a lightning set up before the layer is there finds the server once it is.
+TEST_F(DayCycleTest, TheLightningFindsItsLightServerInTheLaterEffectsLayer) {
+  auto* storm = PDayCycleLightning::CreateNamed("rainClip");
+  storm->SetDayCycleClip("rainClip");
+  auto manager = Manager({storm});
+  EXPECT_EQ(storm->FindLightServer(), nullptr);
+  PLayer* effects = PLayer::Create("commonFXLayer");
+  level->AddLayerRef("commonFXLayer")->SetLayer(effects);
+  PSpecialFXCharServer* server = CreatePSpecialFXCharServer(PDayCycleLightning::kLightServerName);
+  effects->AddChild(server);
+  EXPECT_EQ(storm->FindLightServer(), server);
   manager->FinalCleanup();
 }
 
