@@ -69,6 +69,11 @@ class PMissionHUDs : public IMissionFrontEnd, public IGameplayHUDs {
       hud->SetGameStateText(text);
     }
   }
+  void SetMissionTargetCounter(const char* text) override {
+    if (PMenuPlaceItemsHUD* hud = PMenuPlaceItemsHUD::GetCurrent()) {
+      hud->SetMissionTargetCounter(text);
+    }
+  }
   bool IsCustomItemLevelMenuShown() override {
     PLevelLocation* location = GetLevelLocation();
     PMenuCharacter* menu =

@@ -4,9 +4,9 @@
 class IContextOption;
 class PNullGameplayHUDs;
 
-// What the place-items gameplay reaches of the in-game HUDs above it: the context HUD's
-// buttons, the place-items HUD's game-state text and the touch HUDs' selections. The front
-// end installs its provider at start-up. Main thread only.
+// What the game world reaches of the in-game HUDs above it: the context HUD's buttons, the
+// place-items HUD's game-state text and target counter, and the touch HUDs' selections. The
+// front end installs its provider at start-up. Main thread only.
 class IGameplayHUDs {
  public:
   using Null = PNullGameplayHUDs;  // the default while no provider is installed
@@ -19,6 +19,8 @@ class IGameplayHUDs {
   virtual IContextOption* GetContextOption(int button) = 0;
   // The place-items HUD's "gameStateText" (null clears it).
   virtual void SetGameStateText(const char* text) = 0;
+  // The place-items HUD's mission target counter.
+  virtual void SetMissionTargetCounter(const char* text) = 0;
   // Whether the custom-item-level selection menu is shown.
   virtual bool IsCustomItemLevelMenuShown() = 0;
   // The touch item bar's selected entry (-1 for none).
@@ -32,6 +34,7 @@ class PNullGameplayHUDs : public IGameplayHUDs {
   void SetContextOption(int button, IContextOption* option) override {}
   IContextOption* GetContextOption(int button) override { return nullptr; }
   void SetGameStateText(const char* text) override {}
+  void SetMissionTargetCounter(const char* text) override {}
   bool IsCustomItemLevelMenuShown() override { return false; }
   int GetTouchItemEntry() override { return -1; }
 };

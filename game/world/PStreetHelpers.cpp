@@ -32,42 +32,6 @@
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PShape.h"
 
-PNODE_PLAIN_DEFINE(PTrafficLight, PStateMachine, "TrafficLight");
-
-PNODE_DESCRIPTION(PTrafficLightSet) {
-  using T = PTrafficLightSet;
-  static constexpr PClassRow kRows[] = {
-      Attr::Float<&T::m_greenTime, &T::m_greenTime>("GreenTime").Listed(0),
-  };
-  static constexpr PClassDescription kDescription{
-      .typeName = "TrafficLightSet",
-      .rows = kRows,
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PTrafficLightSet);
-
-PNode* PTrafficLightSet::Clone(PNode* target) {
-  return PCloneFromRows<PStateMachine>(*this, target);
-}
-
-PNODE_DESCRIPTION(PTrafficLightJunction) {
-  using T = PTrafficLightJunction;
-  static constexpr PClassRow kRows[] = {
-      Attr::Float<&T::m_deadTime, &T::m_deadTime>("DeadTime").Listed(0),
-  };
-  static constexpr PClassDescription kDescription{
-      .typeName = "TrafficLightJunction",
-      .rows = kRows,
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PTrafficLightJunction);
-
-PNode* PTrafficLightJunction::Clone(PNode* target) {
-  return PCloneFromRows<PStateMachine>(*this, target);
-}
-
 PNODE_DESCRIPTION(POstrelBuilding) {
   using T = POstrelBuilding;
   static constexpr PClassRow kRows[] = {
@@ -425,41 +389,6 @@ void POstrelBuilding::FinalCleanup() {
   m_listenedPhysics = nullptr;
   PBehaviour::FinalCleanup();
 }
-
-PNODE_PLAIN_DEFINE(PParkingGarage, PStateMachine, "ParkingGarage");
-
-PNODE_DESCRIPTION(PEmptyStreetNotifier) {
-  using T = PEmptyStreetNotifier;
-  static constexpr PClassRow kRows[] = {
-      Attr::Float<&T::m_emptyWaitTime, &T::m_emptyWaitTime>("EmptyWaitTime").Listed(0),
-  };
-  static constexpr PClassDescription kDescription{
-      .typeName = "EmptyStreetNotifier",
-      .rows = kRows,
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PEmptyStreetNotifier);
-
-PNode* PEmptyStreetNotifier::Clone(PNode* target) {
-  return PCloneFromRows<PStateMachine>(*this, target);
-}
-
-PNODE_DESCRIPTION(PCharRefMover) {
-  using T = PCharRefMover;
-  static constexpr PClassRow kRows[] = {
-      Attr::String<&T::m_curve, &T::m_curve>("Curve").Listed(0),
-      Attr::Float<&T::m_velocity, &T::m_velocity>("Velocity").Listed(1),
-  };
-  static constexpr PClassDescription kDescription{
-      .typeName = "CharRefMover",
-      .rows = kRows,
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PCharRefMover);
-
-PNode* PCharRefMover::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
 
 namespace gameworld {
 

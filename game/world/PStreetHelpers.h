@@ -9,40 +9,16 @@
 #include "scene/nodes/PNodeHandleArray.h"
 #include "game/world/PGreenIsland.h"
 #include "game/world/PRadio.h"
+#include "game/world/PStreetWatchers.h"
+#include "game/world/PTrafficLights.h"
 
 class PObject;
 class POCharRef;
 class PPxJoint;
 
-// What stands in the streets: traffic lights, buildings, parking garages, empty-street
-// notifiers, char-ref movers, radio senders and receivers, green islands and their trees.
-
-// One traffic light.
-PNODE_PLAIN_CLASS(PTrafficLight, PStateMachine, PStateMachine);
-
-// The lights of one direction of a junction.
-class PTrafficLightSet : public PStateMachine {
-  PNODE_CLASS(PTrafficLightSet, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-
- private:
-  friend struct PNodeDescriptionOf<PTrafficLightSet>;
-  float m_greenTime = 0.0f;
-};
-
-// A junction that switches its light sets in turn.
-class PTrafficLightJunction : public PStateMachine {
-  PNODE_CLASS(PTrafficLightJunction, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-
- private:
-  friend struct PNodeDescriptionOf<PTrafficLightJunction>;
-  float m_deadTime = 0.0f;
-};
+// What stands in the streets: buildings here; traffic lights, parking garages, empty-street
+// notifiers, char-ref movers, radio senders and receivers, green islands and their trees in
+// the headers it includes.
 
 // A level's building as a destructible target: a character whose parts are held by breakable
 // joints. It counts the joints that break (outside the level's relax window), reveals the
@@ -134,32 +110,4 @@ class POstrelBuilding : public PBehaviour {
   PNodeHandle<PDNode> m_character;
   PNodeHandle<PDNode> m_listenedPhysics;
   float m_effectTimer = 0.0f;
-};
-
-// Counts the cars that enter its triggers.
-PNODE_PLAIN_CLASS(PParkingGarage, PStateMachine, PStateMachine);
-
-// Tells when its street has stayed empty of cars for a while.
-class PEmptyStreetNotifier : public PStateMachine {
-  PNODE_CLASS(PEmptyStreetNotifier, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-
- private:
-  friend struct PNodeDescriptionOf<PEmptyStreetNotifier>;
-  float m_emptyWaitTime = 5.0f;
-};
-
-// Sends a walking character to the end of a curve.
-class PCharRefMover : public PStateMachine {
-  PNODE_CLASS(PCharRefMover, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-
- private:
-  friend struct PNodeDescriptionOf<PCharRefMover>;
-  PString m_curve;
-  float m_velocity = 5.0f;
 };

@@ -174,13 +174,15 @@ PPxVehicle* PDriverTrigger::GetLastEnteredVehicle() const {
 }
 
 int PDriverTrigger::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
-  if (groupId == ePhysicsEvent::kGroupId && eventId == ePhysicsEvent::ePhysicsTriggerEntered &&
-      sender == m_triggerActor) {
-    auto* params = dynamic_cast<PPxParams*>(parameter);
-    PDNode* a = params != nullptr ? params->GetNodeA() : nullptr;
-    PDNode* b = params != nullptr ? params->GetNodeB() : nullptr;
-    if (a == nullptr || b == nullptr || !a->IsOfType(PPxActor::s_typeId) ||
-        !b->IsOfType(PPxActor::s_typeId)) {
+  // The physics' callback handler throws the event from the trigger actor: the trigger is
+  // the pair's node B, whoever the sender.
+  auto* params =
+      groupId == ePhysicsEvent::kGroupId && eventId == ePhysicsEvent::ePhysicsTriggerEntered
+          ? dynamic_cast<PPxParams*>(parameter)
+          : nullptr;
+  if (params != nullptr && m_triggerActor != nullptr && params->GetNodeB() == m_triggerActor) {
+    PDNode* a = params->GetNodeA();
+    if (a == nullptr || !a->IsOfType(PPxActor::s_typeId)) {
       return 1;
     }
     auto* entering = static_cast<PPxActor*>(a);

@@ -27,6 +27,9 @@ bool WriteRigModel(const std::string& folder, const char* model, const std::vect
                    const std::vector<PBehaviour*>& companion);
 // The layer's files under folder ("layers/<name>.pbl" and its editor form); the layer goes.
 bool WriteRigLayer(const std::string& folder, PLayer* layer);
+// The script class's file "startupScripts/<className>.py" of the data root, holding the text.
+bool WriteRigStartupScript(const std::string& dataRoot, const char* className,
+                           const std::string& text);
 // The menu's backdrop world, its textures and a scene file of camera and lights under folder.
 bool WriteRigBackdropLevel(const std::string& folder);
 // The mission's destructible buildings (models and companions) under folder, and where they

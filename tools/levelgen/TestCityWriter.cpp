@@ -102,6 +102,7 @@
 #include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityWriterParts.h"
 #include "tools/levelgen/DayCycleWriter.h"
+#include "tools/levelgen/StreetLifeWriter.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/SurvivalScreensWriter.h"
 #include "ui/menu/PMenuCursor.h"
@@ -4322,7 +4323,8 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
 
 bool WriteMissionLevel(const std::string& dataRoot) {
   g_buildingBodies = true;
-  return WriteCity(dataRoot, kMissionLevel, true) && WriteActionCameras(dataRoot);
+  return WriteCity(dataRoot, kMissionLevel, true) && WriteActionCameras(dataRoot) &&
+         WriteStreetLife(dataRoot);
 }
 
 namespace {
@@ -4643,6 +4645,11 @@ bool WriteRigLayer(const std::string& folder, PLayer* layer) {
 
 bool WriteRigBackdropLevel(const std::string& folder) { return WriteBackdropLevel(folder); }
 
+bool WriteRigStartupScript(const std::string& dataRoot, const char* className,
+                           const std::string& text) {
+  return WriteStartupScript(dataRoot, className, text);
+}
+
 bool WriteRigMissionBuildings(const std::string& folder) { return WriteMissionBuildings(folder); }
 
 std::vector<std::pair<std::string, PVec3>> GetRigMissionBuildingPlaces() {
@@ -4738,7 +4745,12 @@ bool WriteKitModel(const std::string& folder, const char* name, const std::vecto
         triangle.matIndex = uint16_t(part.colour);
       }
     }
-    frames.push_back({part.name, part.parent, "", part.at, mesh});
+    SFramePart frame{part.name, part.parent, part.typeName, part.at, mesh};
+    for (const auto& [attribute, value] : part.ints) {
+      frame.ints.emplace_back(attribute, int32_t(value));
+    }
+    frame.floats = part.floats;
+    frames.push_back(std::move(frame));
   }
   g_kitClips = &clips;
   g_kitTurns = &turns;

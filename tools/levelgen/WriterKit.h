@@ -26,6 +26,11 @@ struct SKitPart {
   PVec3 at;
   PVec3 half{0.0f, 0.0f, 0.0f};
   int colour = 0;
+  // The class its object takes ("" a plain object); a "PPxActor" part's box is its collision
+  // shape, and these ints and floats are the frame's user data (the actor's attributes).
+  const char* typeName = "";
+  std::vector<std::pair<const char*, int>> ints = {};
+  std::vector<std::pair<const char*, float>> floats = {};
 };
 // A clip of the model's animation block "aniControl", in frames at 30 a second.
 struct SKitClip {

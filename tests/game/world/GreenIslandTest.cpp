@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GameLevelFixture.h"
+#include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
 #include "game/world/IBuildingCampaign.h"
 #include "game/world/PGreenIsland.h"

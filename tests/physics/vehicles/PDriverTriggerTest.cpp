@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/PEventTypes.h"
+#include "physics/level/PPxParams.h"
 #include "tests/physics/vehicles/VehicleTestWorld.h"
 
 namespace {
@@ -100,6 +101,27 @@ TEST_F(DriverTriggerTest, ACarAtTheMinimumSpeedIsTakenHeldAndRestored) {
   EXPECT_FLOAT_EQ(car->m_motorForce, motor);
   EXPECT_FLOAT_EQ(car->GetOilFactor(), 0.0f);
   EXPECT_EQ(car->GetDriverTrigger(), nullptr);
+}
+
+// The physics throws a trigger's entry from the trigger actor with its callback handler as the
+// sender: the trigger takes the car whose body entered its own actor, not another's.
+TEST_F(DriverTriggerTest, TheEntryOfItsOwnTriggerActorTakesTheCar) {
+  PDriverTrigger* trigger = MakeTrigger("stop", {3, 0, 0});
+  PDriverTrigger* other = MakeTrigger("elsewhere", {30, 0, 0});
+  trigger->m_triggerWhenDrivingInZDirection = 0;
+  PPxVehicle* car = MakeCar(CarSpec{});
+  PDNode handler;
+  PPxParams entry;
+  entry.SetNodes(car->GetBody(), other->GetTriggerActor());
+  trigger->GetTriggerActor()->ThrowEventId(ePhysicsEvent::kGroupId,
+                                           ePhysicsEvent::ePhysicsTriggerEntered, &handler, &entry);
+  EXPECT_EQ(trigger->GetRecordCount(), 0) << "another trigger's entry";
+  entry.SetNodes(car->GetBody(), trigger->GetTriggerActor());
+  trigger->GetTriggerActor()->ThrowEventId(ePhysicsEvent::kGroupId,
+                                           ePhysicsEvent::ePhysicsTriggerEntered, &handler, &entry);
+  ASSERT_EQ(trigger->GetRecordCount(), 1);
+  EXPECT_EQ(trigger->GetLastEnteredVehicle(), car);
+  EXPECT_EQ(other->GetRecordCount(), 0);
 }
 
 TEST_F(DriverTriggerTest, AJumpLastsOneUpdateAndARisingCarGetsNoImpulse) {
