@@ -36,6 +36,7 @@
 #include "tools/levelgen/FrontEndOptionsWriter.h"
 #include "tools/levelgen/FrontEndWriter.h"
 #include "tools/levelgen/DayCycleWriter.h"
+#include "tools/levelgen/StreetLifeWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/levelgen/UpdaterWriter.h"
 #include "tools/mediagen/ContentMedia.h"
@@ -551,6 +552,17 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* suffix : {".pbl", "_cement.xml"}) {
     expected.insert(mission + "layers/m1_actionCameras" + suffix);
   }
+  // The mission's street life: the traffic light, the parking lot and the garage with their
+  // companions, the layer that places them with the junction and the walker's mover, and the
+  // mover's script.
+  addModel(mission, citygen::kTrafficLightModel, true,
+           {"trafficLight_colour0", "trafficLight_colour1", "trafficLight_colour2"});
+  addModel(mission, citygen::kParkingLotModel, true, {"ParkingLotBox_colour0"});
+  addModel(mission, citygen::kGarageModel, true, {"parkingGarage_colour0"});
+  for (const char* suffix : {".pbl", "_cement.xml"}) {
+    expected.insert(mission + "layers/" + citygen::kStreetLifeLayer + suffix);
+  }
+  expected.insert("Data/startupScripts/MoverStarter.py");
   const std::string credits = std::string("Data/levels/") + citygen::kCreditsLevel + "/";
   for (const char* file : {"world.bsx", "world.bwi", "world.pra", "world_textures.dic"}) {
     expected.insert(credits + file);
