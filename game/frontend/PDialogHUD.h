@@ -24,6 +24,15 @@ class PContextDialog : public PStateMachine {
   const char* GetDialogAudioShow() const { return m_dialogAudioShow.c_str(); }
   const char* GetItemSwitch() const { return m_itemSwitch.c_str(); }
   int GetPauseGameplay() const { return m_pauseGameplay; }
+  void SetDialogAnim(const char* anim) { m_dialogAnim = anim != nullptr ? anim : ""; }
+  void SetDialogAudioShow(const char* voice) { m_dialogAudioShow = voice != nullptr ? voice : ""; }
+  void SetPauseGameplay(bool on) { m_pauseGameplay = on ? 1 : 0; }
+  // The items StartDialog gives: quantity of the type, when give is set.
+  void SetReward(int type, int quantity, bool give) {
+    m_rewardType = type;
+    m_rewardQty = quantity;
+    m_giveReward = give ? 1 : 0;
+  }
 
  private:
   friend struct PNodeDescriptionOf<PContextDialog>;
