@@ -7,6 +7,7 @@ namespace {
 const SProviderRow kProviders[] = {
     ProviderRow<IMissionFrontEnd, &MissionFrontEndProvider>("IMissionFrontEnd"),
     ProviderRow<IGameplayHUDs, &GameplayHUDsProvider>("IGameplayHUDs"),
+    ProviderRow<ISideMissionDialogs, &SideMissionDialogsProvider>("ISideMissionDialogs"),
 };
 
 const SEntry kEntry{"game_frontend", &NoClasses, kProviders};

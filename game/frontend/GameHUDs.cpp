@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kHelpButton = 13;
 
-class PMissionHUDs : public IMissionFrontEnd, public IGameplayHUDs {
+class PMissionHUDs : public IMissionFrontEnd, public IGameplayHUDs, public ISideMissionDialogs {
  public:
   // IMissionFrontEnd.
   void QueueDialog(const SMissionDialog& dialog) override {
@@ -94,6 +94,22 @@ class PMissionHUDs : public IMissionFrontEnd, public IGameplayHUDs {
   // The touch item bar is not built: no entry is selected.
   int GetTouchItemEntry() override { return -1; }
 
+  // ISideMissionDialogs.
+  PBehaviour* CreateDialog(const SSideMissionDialog& record) override {
+    auto* dialog = PContextDialog::CreateNamed(record.name);
+    dialog->SetDialogText(record.text);
+    dialog->SetDialogAnim(record.anim);
+    dialog->SetDialogAudioShow(record.audioShow);
+    dialog->SetReward(record.rewardType, record.rewardQty, record.giveReward);
+    dialog->SetPauseGameplay(record.pauseGameplay);
+    return dialog;
+  }
+  void StartDialog(PBehaviour* dialog) override {
+    if (dialog != nullptr && dialog->IsOfType(PContextDialog::s_typeId)) {
+      static_cast<PContextDialog*>(dialog)->StartDialog();
+    }
+  }
+
  private:
   PContextOption m_help;
 };
@@ -107,4 +123,5 @@ PMissionHUDs& HUDs() {
 
 IMissionFrontEnd& MissionFrontEndProvider() { return HUDs(); }
 IGameplayHUDs& GameplayHUDsProvider() { return HUDs(); }
+ISideMissionDialogs& SideMissionDialogsProvider() { return HUDs(); }
 int GetMainMenuStartState() { return PMain::GetNextStartState(); }

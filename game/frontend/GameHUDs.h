@@ -1,6 +1,7 @@
 #pragma once
 #include "core/PString.h"
 #include "game/campaign/IMissionFrontEnd.h"
+#include "game/campaign/ISideMissionDialogs.h"
 #include "game/world/IContextOption.h"
 #include "game/world/IGameplayHUDs.h"
 
@@ -26,6 +27,8 @@ class PContextOption : public IContextOption {
 // the in-game HUDs: the current level location's dialog, place-items and context HUDs.
 IMissionFrontEnd& MissionFrontEndProvider();
 IGameplayHUDs& GameplayHUDsProvider();
+// The side missions' context dialogs.
+ISideMissionDialogs& SideMissionDialogsProvider();
 
 // The state the front end starts in when "main" loads next (-1: the intro).
 int GetMainMenuStartState();

@@ -92,6 +92,12 @@ class PContextDialog : public PStateMachine, public IContextOption {
   PBaseArray<PActionItem>& GetRewardItems() { return m_rewardItems; }
   PSoundFX* GetShowSound() const { return m_showSound; }
   PSoundFX* GetHideSound() const { return m_hideSound; }
+  // The items StartDialog gives: quantity of the type, when give is set.
+  void SetReward(int type, int quantity, bool give) {
+    m_rewardType = type;
+    m_rewardQty = quantity;
+    m_giveReward = give ? 1 : 0;
+  }
 
  private:
   friend struct PNodeDescriptionOf<PContextDialog>;

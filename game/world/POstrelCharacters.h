@@ -18,7 +18,10 @@ class POstrelModelCharacter : public PModelCharacter {
   PNODE_CLASS(POstrelModelCharacter, PModelCharacter)
 
  public:
+  enum State { MODEL_ALIVE = 0, MODEL_DEAD = 1, MODEL_SPAWN_GHOST = 2, MODEL_FADE_OUT = 3 };
+
   PNode* Clone(PNode* target) override;
+  void FadeOutCharacter() { SetStateIndex(MODEL_FADE_OUT); }
   // Store the skin or eye texture name the character wears.
   void SetSkinName(const char* name);
   void SetEyeName(const char* name);

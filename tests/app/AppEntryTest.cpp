@@ -97,6 +97,7 @@ const char* const kProvided[] = {
     // game
     "IMissionFrontEnd",
     "IGameplayHUDs",
+    "ISideMissionDialogs",
     "IGameStats",
     "IItemCampaign",
     "ICementMissions",
