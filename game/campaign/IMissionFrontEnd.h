@@ -19,9 +19,9 @@ struct SMissionDialog {
 };
 
 // What the mission level location reaches of the game's front end and in-game HUDs: the
-// dialog HUD's queue and named dialogs, the place-items HUD's title and timer texts, the
-// context HUD's help button, the in-mission help and the main menu's next start state. The front end installs its
-// provider at start-up. Main thread only.
+// dialog HUD's queue and named dialogs, the place-items HUD's title, timer and fail countdown
+// texts, the context HUD's help button, the in-mission help and the main menu's next start
+// state. The front end installs its provider at start-up. Main thread only.
 class IMissionFrontEnd {
  public:
   using Null = PNullMissionFrontEnd;  // the default while no provider is installed
@@ -37,6 +37,9 @@ class IMissionFrontEnd {
   // The place-items HUD's timer text and title (null clears).
   virtual void SetTimerText(const char* text) = 0;
   virtual void SetTitleText(const char* text) = 0;
+  // The place-items HUD's fail countdown: the seconds left before the arrived army fails the
+  // mission (null or empty hides it).
+  virtual void SetFailCountdownText(const char* text) = 0;
   // The help option on the context HUD's button 13, labelled with the text.
   virtual void SetHelpOption(const char* label) = 0;
   // The state the front end starts in next (4 main menu, 5 city select, 6 mission select,
@@ -56,6 +59,7 @@ class PNullMissionFrontEnd : public IMissionFrontEnd {
   void CloseDialogs() override {}
   void SetTimerText(const char* text) override {}
   void SetTitleText(const char* text) override {}
+  void SetFailCountdownText(const char* text) override {}
   void SetHelpOption(const char* label) override {}
   void SetMainMenuStartState(int state) override {}
   void ShowHelpControls() override {}

@@ -23,7 +23,7 @@ class PKWCementLevelLocation : public PCementLevelLocation {
   // The day time the editor shows, in seconds of the day.
   static constexpr float kEditorDayTime = 150.0f;
   // The level character whose root object the editor hides: the game's cursor.
-  static constexpr const char* kHiddenCharacter = "gameplayCursor";
+  static constexpr const char* kHiddenCharacter = "worldCursor";
   // The sky's character and its ring object the editor hides.
   static constexpr const char* kSkyCharacter = "skyCube";
   static constexpr const char* kSkyRing = "mirrorSkyRing1";

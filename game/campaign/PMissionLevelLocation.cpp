@@ -691,6 +691,14 @@ void PMissionLevelLocation::UpdateArmyCountdown(float dt) {
   } else {
     hud.SetTimerText(nullptr);
   }
+  // Once the army is here, the seconds left before it fails the mission.
+  if (m_remaining < 0.0f && m_remaining >= kFailureAfterArmy) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", std::ceil(double(m_remaining - kFailureAfterArmy)));
+    hud.SetFailCountdownText(text);
+  } else {
+    hud.SetFailCountdownText(nullptr);
+  }
   if (m_remaining < 0.0f) {
     m_releaseTimer -= dt;
     if (m_releaseTimer <= 0.0f) {
@@ -1361,6 +1369,7 @@ void PMissionLevelLocation::EnterState(int state) {
     case MISSION_FAILED:
       g_SteamManager.StoreStats();
       MissionFrontEnd().SetTimerText(nullptr);
+      MissionFrontEnd().SetFailCountdownText(nullptr);
       m_gameplayRunning = false;
       FocusOnFailureMarker(m_failureMarker.Get());
       if (PMusicPlayer* music = GetMusicPlayer()) {

@@ -2,6 +2,7 @@
 
 #include "game/frontend/PContextHUD.h"
 #include "game/frontend/PDialogHUD.h"
+#include "game/frontend/PHUDItemTouch.h"
 #include "game/frontend/PMain.h"
 #include "game/frontend/PMenuPlaceItemsHUD.h"
 #include "gamemodule/PLevelLocation.h"
@@ -55,6 +56,11 @@ class PMissionHUDs : public IMissionFrontEnd, public IGameplayHUDs, public ISide
       hud->SetTitleText(text);
     }
   }
+  void SetFailCountdownText(const char* text) override {
+    if (PMenuPlaceItemsHUD* hud = PMenuPlaceItemsHUD::GetCurrent()) {
+      hud->SetFailCountdownText(text);
+    }
+  }
   void SetHelpOption(const char* label) override {
     m_help.SetLabel(label);
     SetContextOption(kHelpButton, &m_help);
@@ -91,8 +97,10 @@ class PMissionHUDs : public IMissionFrontEnd, public IGameplayHUDs, public ISide
             : nullptr;
     return menu != nullptr && menu->IsEnabled() != 0;
   }
-  // The touch item bar is not built: no entry is selected.
-  int GetTouchItemEntry() override { return -1; }
+  int GetTouchItemEntry() override {
+    PHUDItemTouch* toolbar = PHUDItemTouch::GetCurrent();
+    return toolbar != nullptr ? toolbar->GetMode() : -1;
+  }
 
   // ISideMissionDialogs.
   PBehaviour* CreateDialog(const SSideMissionDialog& record) override {

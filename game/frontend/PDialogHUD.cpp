@@ -7,6 +7,7 @@
 #include "audio/PAudioMaster.h"
 #include "audio/PSoundFX.h"
 #include "core/PDataPaths.h"
+#include "engine/PEngineLog.h"
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"

@@ -12,6 +12,7 @@
 #include "engine/game/PGameStateBase.h"
 #include "game/campaign/PMenuMissionOptions.h"
 #include "game/frontend/FrontEndTargets.h"
+#include "game/frontend/MenuNames.h"
 #include "game/frontend/PMain.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/POptions.h"
@@ -60,16 +61,6 @@ int CountInMenu(POptionCategory* category) {
     count += def != nullptr && def->GetInMenu() != 0 ? 1 : 0;
   }
   return count;
-}
-
-// The number that ends the name ("btnIncrease3" -> 3), -1 without one.
-int TrailingNumber(const char* name) {
-  const std::size_t length = name != nullptr ? std::strlen(name) : 0;
-  std::size_t start = length;
-  while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') {
-    --start;
-  }
-  return start < length && length - start < 9 ? std::atoi(name + start) : -1;
 }
 
 bool Begins(const char* text, const char* prefix) {

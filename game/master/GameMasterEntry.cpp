@@ -6,7 +6,6 @@
 #include "game/campaign/PKWCementLevelLocation.h"
 #include "game/registry/OstrelTypes.h"
 #include "game/campaign/PSocialHelper.h"
-#include "game/world/IItemHighlighter.h"
 
 namespace {
 
@@ -20,12 +19,7 @@ const SProviderRow kProviders[] = {
     ProviderRow<IDayCycleCampaign, &DayCycleCampaignProvider>("IDayCycleCampaign"),
 };
 
-// The item highlighter the items mark their char refs with: the HUD's highlighter is not built.
-const SAwaitedRow kAwaited[] = {
-    AwaitedRow<IItemHighlighter>("IItemHighlighter"),
-};
-
-const SEntry kEntry{"game_master", &RegisterOstrelTypes, kProviders, kAwaited};
+const SEntry kEntry{"game_master", &RegisterOstrelTypes, kProviders};
 
 }  // namespace
 

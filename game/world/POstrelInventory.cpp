@@ -13,6 +13,7 @@
 #include "engine/PSettings.h"
 #include "engine/PTextFormat.h"
 #include "game/world/IGameplayHUDs.h"
+#include "game/world/IItemRadialMenu.h"
 #include "game/world/PActionItem.h"
 #include "game/world/PDrops.h"
 #include "game/world/PInventoryItem.h"
@@ -20,6 +21,8 @@
 #include "game/world/GameplayView.h"
 #include "game/world/PUFOCharacter.h"
 #include "gfx/effects/PEffectServers.h"
+#include "gamemodule/PLevelLocation.h"
+#include "gamemodule/PMenuCharacter.h"
 #include "physics/PLevelPhysicsRay.h"
 #include "physics/level/PLevelPhysics.h"
 #include "core/PMath.h"
@@ -145,6 +148,50 @@ void POstrelInventory::PostInitOnce(PDNode* group) {
   m_coinServer = serverOf(kCoinServer);
   m_pickupServer = serverOf(kPickupServer);
   SetActive(true);
+  if (PLevelLocation* location = GetLevelLocation()) {
+    for (int i = 0; i < location->GetMenuCharacterCount(); ++i) {
+      PMenuCharacter* menu = location->GetMenuCharacter(i);
+      if (dynamic_cast<IItemRadialMenu*>(menu) != nullptr) {
+        AddRadialMenu(menu);
+      }
+    }
+  }
+}
+
+PMenuCharacter* POstrelInventory::GetRadialMenu() const { return m_radialMenu.Get(); }
+
+void POstrelInventory::AddRadialMenu(PMenuCharacter* menu) {
+  if (dynamic_cast<IItemRadialMenu*>(menu) == nullptr) {
+    return;
+  }
+  for (const auto& listed : m_radialMenus) {
+    if (listed.Get() == menu) {
+      return;
+    }
+  }
+  menu->SetFadeTime(kRadialMenuFadeTime);
+  m_radialMenus.emplace_back(menu);
+  ChooseRadialMenu();
+}
+
+void POstrelInventory::ChooseRadialMenu() {
+  if (GetSettings()->GetUseTouchInput() != 0) {
+    return;
+  }
+  const int needed = CountStockedSlots();
+  PMenuCharacter* best = nullptr;
+  int bestCapacity = 0;
+  for (const auto& listed : m_radialMenus) {
+    auto* radial = dynamic_cast<IItemRadialMenu*>(listed.Get());
+    const int capacity = radial != nullptr ? radial->GetSlotCapacity() : -1;
+    if (capacity >= needed && (best == nullptr || capacity < bestCapacity)) {
+      best = listed.Get();
+      bestCapacity = capacity;
+    }
+  }
+  if (best != nullptr) {
+    m_radialMenu = best;
+  }
 }
 
 void POstrelInventory::FinalCleanup() {
@@ -433,6 +480,7 @@ void POstrelInventory::AddItem(PActionItem* item, bool announce, bool showHelp, 
   ThrowEventId(eOstrelItemEvent::kGroupId, eOstrelItemEvent::eInventoryPopulated, this, nullptr);
   SetCurrentItem(m_currentItem.Get());
   m_outOfItemsTimer = 0.0f;
+  ChooseRadialMenu();
 }
 
 void POstrelInventory::RemoveItem(PActionItem* item) {
@@ -449,6 +497,7 @@ void POstrelInventory::RemoveItem(PActionItem* item) {
     SelectOption(nullptr, true);
   }
   CheckOutOfItems();
+  ChooseRadialMenu();
 }
 
 int POstrelInventory::CountStockedSlots() const {
@@ -835,6 +884,7 @@ void POstrelInventory::AddProfileItems() {
                    nullptr);
       SetCurrentItem(m_currentItem.Get());
       m_outOfItemsTimer = 0.0f;
+      ChooseRadialMenu();
     }
   }
   PLevel* level = GetCurrentLevel();

@@ -15,6 +15,7 @@ class PObject;
 class POCharRef;
 class PSpecialFXCharServer;
 class PGroup;
+class PMenuCharacter;
 class PSoundFX;
 
 // The items the player may use in the current mission, one slot per type, and what flows in
@@ -139,6 +140,16 @@ class POstrelInventory : public IOstrelInventory {
 
   PItem* GetCurrentItem() const;
 
+  // Radial menus: the level location's radial item menus (IItemRadialMenu) join the list once,
+  // with a transition time of 0.1 s; the current one is the one of the smallest capacity that
+  // holds every stocked slot (the first of equals; unchanged when none does, and on touch
+  // input).
+  static constexpr float kRadialMenuFadeTime = 0.1f;
+  void AddRadialMenu(PMenuCharacter* menu);
+  void ChooseRadialMenu();
+  PMenuCharacter* GetRadialMenu() const;
+  int GetRadialMenuCount() const { return int(m_radialMenus.size()); }
+
   // The clock of the coin payouts (seconds; null restores the engine's).
   static void SetClock(float (*now)());
   // Spawned items are named after their template's char ref and this running count.
@@ -168,4 +179,6 @@ class POstrelInventory : public IOstrelInventory {
   std::vector<SCoinSpawnInfo> m_coinSpawns;
   std::vector<PNodeHandle<PDrop>> m_drops;
   bool m_globalListening = false;
+  std::vector<PNodeHandle<PMenuCharacter>> m_radialMenus;
+  PNodeHandle<PMenuCharacter> m_radialMenu;
 };

@@ -510,6 +510,8 @@ PParticleField* PParticleEmitter::GetParticleField() const {
   return static_cast<PParticleField*>(m_particleField.Get());
 }
 
+void PParticleEmitter::SetParticleField(PParticleField* field) { m_particleField = field; }
+
 void PParticleEmitter::PrepareStep(float dt) {
   m_stepField = GetParticleField();
   if (m_stepField != nullptr && IsInitialised() && (m_active != 0 || m_play != 0) &&

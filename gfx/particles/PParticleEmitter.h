@@ -112,6 +112,9 @@ class PParticleEmitter : public PShape, public PParticleEmitterCore {
   PParticleEmitterModule* GetModule() const { return m_module.get(); }
   PObject* GetEmitterObject() const { return m_emitterObject.Get(); }
   PParticleField* GetParticleField() const;
+  // The field set directly, whatever its name (a field whose type queries do not name the
+  // particle field, too).
+  void SetParticleField(PParticleField* field);
 
  private:
   PString m_particleFieldName;

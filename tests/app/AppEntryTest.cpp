@@ -98,6 +98,7 @@ const char* const kProvided[] = {
     "IMissionFrontEnd",
     "IGameplayHUDs",
     "ISideMissionDialogs",
+    "IItemHighlighter",
     "IGameStats",
     "IItemCampaign",
     "ICementMissions",
@@ -119,7 +120,7 @@ TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
 
   // Only the interfaces that await a provider stay on their defaults.
   // The console output is the program's own, installed before the entries start.
-  const std::vector<std::string> awaited = {"IConsoleOutput", "IItemHighlighter"};
+  const std::vector<std::string> awaited = {"IConsoleOutput"};
   StartEntries(GetGameEntries());
   EXPECT_EQ(DefaultInterfaces(), awaited);
   // Every method the game's providers must answer themselves, they do.
@@ -162,8 +163,8 @@ TEST(AppEntry, EachInterfaceLeftOnItsDefaultIsLoggedByName) {
   delete g_pLogFile;
   g_pLogFile = saved;
 
-  // The app's providers, the console output and the item highlighter.
-  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 2);
+  // The app's providers and the console output.
+  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 1);
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();

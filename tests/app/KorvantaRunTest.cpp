@@ -603,10 +603,7 @@ TEST_F(KorvantaRunTest, AtStartUpOnlyInterfacesOfSubsystemsNotBuiltAreOnTheirDef
     ASSERT_EQ(line.substr(line.size() - tail.size()), tail) << line;
     defaults.insert(line.substr(mark.size(), line.size() - mark.size() - tail.size()));
   }
-  const std::set<std::string> notBuilt = {
-      "IItemHighlighter",  // the HUD's item highlighter
-  };
-  EXPECT_EQ(defaults, notBuilt) << log;
+  EXPECT_TRUE(defaults.empty()) << log;
 }
 
 TEST_F(KorvantaRunTest, NoDisplayEndsAtOnceWithAMessage) {

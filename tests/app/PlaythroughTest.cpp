@@ -29,6 +29,7 @@
 #include "game/campaign/PMissionLevelLocations.h"
 #include "game/frontend/PContextHUD.h"
 #include "game/frontend/PDialogHUD.h"
+#include "game/frontend/PItemHUDs.h"
 #include "game/world/PStreetHelpers.h"
 #include "game/world/PInventoryItem.h"
 #include "game/world/POstrelCamera.h"
@@ -40,7 +41,9 @@
 #include "scene/chars/POCharRef.h"
 #include "scene/nodes/PBoundingBox.h"
 #include "game/world/POstrelInventory.h"
+#include "engine/PSettings.h"
 #include "gamemodule/PLevelLocation.h"
+#include "gamemodule/PMenuCharacter.h"
 #include "gamemodule/PMusicPlayer.h"
 #include "gfx/PMaterial.h"
 #include "scene/chars/PCharacter.h"
@@ -54,6 +57,9 @@
 #include "gfx/text/P3DText.h"
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"
+#include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemGridScroller.h"
+#include "ui/menu/PMenuItemStyle.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/GameRun.h"
 #include "support/MissionRun.h"
@@ -167,6 +173,17 @@ struct SRun : gamerun::SSteps {
   int total = 0;
   int highestCombo = -1;
   PActionItem* inHand = nullptr;  // the item the click is to use
+  // The first barrel chosen on the item HUD, the bomb in hand before: Space opens the radial
+  // menu, the pointer goes to the barrels' entry, a left click closes the menu and makes it
+  // the item in hand.
+  // 0 Space down, 1 up, 2 waiting for the menu, 3 pointed, 4 clicked, 5 done.
+  int radialPhase = 0;
+  int radialPhaseTurn = 0;
+  bool radialOpened = false;      // the inventory's radial menu enabled, the game paused
+  bool radialEntryLit = false;    // the barrels' entry highlighted under the pointer
+  bool radialClosed = false;      // the click closed it, the game resumed
+  bool radialChoseItem = false;   // its selection the item in hand and on context button 0
+  bool radialClickSpent = false;  // the closing click placed nothing
   bool combinerIsCharRef = false;
   // The end of the mission: its states as they came, the results' total, the level after the
   // end dialog.
@@ -408,8 +425,10 @@ bool AimAtTarget() {
       g_run.targetPoint = PVec3{(first.x + second.x) * 0.5f, 0.0f, (first.z + second.z) * 0.5f};
       break;
   }
-  // The item in hand: the barrels' slot, then the bomb's.
-  inventory->SetSelectedOption(inventory->GetSlot(TargetType()));
+  // The item in hand: the first barrel was chosen on the radial menu.
+  if (g_run.target > 0) {
+    inventory->SetSelectedOption(inventory->GetSlot(TargetType()));
+  }
   PVec2 screen{};
   camera->WorldToScreen(g_run.targetPoint, screen);
   Push({SInput::kPointer, int(screen.x), int(screen.y)});
@@ -535,6 +554,111 @@ void CheckContextButtons() {
   const PVec3 at = button->GetRootObject()->GetWorldPositionValue();
   const PVec3 start = anchor->GetWorldPositionValue();
   g_run.contextFromAnchor = std::hypot(at.x - start.x, at.y - start.y);
+}
+
+PRadialMenuHUD* RadialMenu() {
+  POstrelInventory* inventory = POstrelInventory::GetGlobal();
+  return inventory != nullptr ? dynamic_cast<PRadialMenuHUD*>(inventory->GetRadialMenu()) : nullptr;
+}
+
+// The position of the slot in the inventory, the radial menu's entry name, -1 when none.
+int SlotPosition(const PInventoryItem* slot) {
+  POstrelInventory* inventory = POstrelInventory::GetGlobal();
+  int at = 0;
+  for (const auto& entry : inventory->GetSlots()) {
+    if (entry.second.get() == slot) {
+      return at;
+    }
+    ++at;
+  }
+  return -1;
+}
+
+// The target's item chosen on the item HUD's radial menu, one phase a few turns after the
+// other; true once chosen.
+bool ChooseOnRadialMenu() {
+  const int waited = g_run.turn - g_run.radialPhaseTurn;
+  POstrelInventory* inventory = POstrelInventory::GetGlobal();
+  PRadialMenuHUD* menu = RadialMenu();
+  PInventoryItem* chosen = inventory != nullptr ? inventory->GetSlot(TargetType()) : nullptr;
+  PInventoryItem* bomb =
+      inventory != nullptr ? inventory->GetSlot(PActionItem::kEarthquakeBomb) : nullptr;
+  if (menu == nullptr || chosen == nullptr || bomb == nullptr) {
+    g_run.Fail("no radial menu or no barrel or bomb slot");
+    return true;
+  }
+  auto next = [](int phase) {
+    g_run.radialPhase = phase;
+    g_run.radialPhaseTurn = g_run.turn;
+  };
+  switch (g_run.radialPhase) {
+    case 0:  // another item in hand; Space (83) toggles the menu open
+      inventory->SetSelectedOption(bomb);
+      Push({SInput::kKeyDown, 0, 0, SDLK_SPACE});
+      next(1);
+      return false;
+    case 1:
+      if (waited >= 2) {
+        Push({SInput::kKeyUp, 0, 0, SDLK_SPACE});
+        next(2);
+      }
+      return false;
+    case 2: {  // open: the pointer to the barrels' entry
+      if (menu->GetStateIndex() != PMenuCharacter::ENABLED) {
+        if (waited > 30) {
+          PLevelLocation* location = GetLevelLocation();
+          g_run.Fail("Space did not open the radial menu (its state " +
+                     std::to_string(menu->GetStateIndex()) + ", the level location's " +
+                     std::to_string(location != nullptr ? location->GetStateIndex() : -1) +
+                     ", game pause " + std::to_string(GetSettings()->GetGamePause()) + ")");
+          return true;
+        }
+        return false;
+      }
+      g_run.radialOpened = GetSettings()->GetGamePause() != 0;
+      PMenuItemGridScroller* scroller = menu->GetScroller();
+      PMenuItem* button =
+          scroller != nullptr
+              ? scroller->GetItemOfEntryName(std::to_string(SlotPosition(chosen)).c_str())
+              : nullptr;
+      PMenuItemStyle* style = button != nullptr ? button->GetStyle() : nullptr;
+      PObject* transform = style != nullptr ? style->GetTransformObject() : nullptr;
+      PLevelScreens* screens = GetCurrentLevel()->GetLevelScreens();
+      PVec2 screen{};
+      if (transform == nullptr || screens == nullptr ||
+          screens->LayerToScreen(transform->GetWorldPositionValue(), screen) == 0) {
+        g_run.Fail("no button of the barrels' entry on the radial menu");
+        return true;
+      }
+      Push({SInput::kPointer, int(screen.x), int(screen.y)});
+      next(3);
+      return false;
+    }
+    case 3:  // the entry lit; the left click (23, 16 held) closes the menu
+      if (waited >= 4) {
+        g_run.radialEntryLit = menu->GetSelectedIndex() == SlotPosition(chosen);
+        g_run.stockBefore = StockOf(TargetType());
+        Push({SInput::kButtonDown});
+        next(4);
+      }
+      return false;
+    case 4:
+      if (waited == 2) {
+        Push({SInput::kButtonUp});
+      } else if (waited >= 4) {
+        g_run.radialClosed =
+            menu->GetStateIndex() != PMenuCharacter::ENABLED && GetSettings()->GetGamePause() == 0;
+        PContextHUD* context = PContextHUD::GetCurrent();
+        g_run.radialChoseItem = inventory->GetSelectedOption() == chosen && context != nullptr &&
+                                context->GetButtonOption(0) == chosen;
+        g_run.radialClickSpent = StockOf(TargetType()) == g_run.stockBefore;
+        next(5);
+        return true;
+      }
+      return false;
+    default:
+      return true;
+  }
 }
 
 bool InPlacement() {
@@ -777,6 +901,9 @@ void AfterTurn() {
       }
       break;
     case 16:  // the pointer goes to the street beside the target building
+      if (g_run.target == 0 && !ChooseOnRadialMenu()) {
+        break;
+      }
       if (!AimAtTarget()) {
         g_run.Fail("no target building for item " + std::to_string(g_run.target));
       }
@@ -931,6 +1058,11 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_LT(g_run.contextFromAnchor, 1e-3f) << "the first button stands at the start anchor";
   EXPECT_TRUE(g_run.usePending) << "the click's use waits on the context button";
   EXPECT_LT(g_run.cameraTurned, -0.1f) << "Q turns the gameplay camera";
+  EXPECT_TRUE(g_run.radialOpened) << "Space opened the item HUD's radial menu, the game paused";
+  EXPECT_TRUE(g_run.radialEntryLit) << "the barrels' entry highlighted under the pointer";
+  EXPECT_TRUE(g_run.radialClosed) << "the left click closed the menu, the game resumed";
+  EXPECT_TRUE(g_run.radialChoseItem) << "the selection used on closing: a barrel in hand";
+  EXPECT_TRUE(g_run.radialClickSpent) << "the closing click placed nothing";
   EXPECT_EQ(g_run.placed, 4) << "three barrels and the bomb used with the pointer and the click";
   EXPECT_LT(g_run.worstPlacement, 1.0f) << "each where the pointer put the cursor";
   EXPECT_EQ(g_run.buildings, 2) << "the mission's target buildings";

@@ -36,6 +36,7 @@
 #include "tools/levelgen/FrontEndCampaignWriter.h"
 #include "tools/levelgen/FrontEndOptionsWriter.h"
 #include "tools/levelgen/FrontEndWriter.h"
+#include "tools/levelgen/ItemHudsWriter.h"
 #include "tools/levelgen/DayCycleWriter.h"
 #include "tools/levelgen/StreetLifeWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
@@ -331,6 +332,14 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   expected.insert(shared + citygen::kQuakeFXModel + ".xml");
   expected.insert(shared + "textures/" + citygen::kQuakeFXModel + "_dust.dds");
   sharedModels.push_back(citygen::kMissionPuffModel);
+  // The item HUDs, packed, and the item highlighter.
+  for (const char* character : {citygen::kItemHudCharacter, citygen::kRadialMenuCharacter,
+                                citygen::kItemToolbarCharacter}) {
+    expected.insert(shared + character + ".pcb");
+  }
+  sharedModels.push_back(citygen::kItemHighlighterModel);
+  expected.insert(shared + citygen::kItemHighlighterModel + ".xml");
+  expected.insert(shared + "textures/" + citygen::kItemHighlighterModel + "_skin.dds");
   expected.insert(shared + "textures/" + citygen::kMissionPuffModel + "_skin.dds");
   // The mission's target buildings with their glow marker.
   for (const char* model : {"ostrelHall", "ostrelTower"}) {
@@ -360,7 +369,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   // The gameplay view's models: the cursor, the UFO (with its companion), the barrier effect
   // and the walkability boundaries.
-  for (const char* model : {"gameplayCursor", "ufo", "ufoBarrier", "walkabilityBoundary"}) {
+  for (const char* model : {"worldCursor", "ufo", "ufoBarrier", "walkabilityBoundary"}) {
     sharedModels.push_back(model);
     expected.insert(shared + "textures/" + model + "_skin.dds");
   }

@@ -43,8 +43,10 @@
 #include "game/campaign/PMenuMissionResults.h"
 #include "game/campaign/PMenuMissionSelection.h"
 #include "game/campaign/PMenuPointsHUD.h"
+#include "game/frontend/PCoinRadar.h"
 #include "game/frontend/PContextHUD.h"
 #include "game/frontend/PDialogHUD.h"
+#include "game/frontend/PItemHighlighter.h"
 #include "game/frontend/PMenuPlaceItemsHUD.h"
 #include "game/world/PPlaceItemsGameplay.h"
 #include "game/campaign/POstrelRecords.h"
@@ -91,6 +93,7 @@
 #include "render/rw/RwTexDictionary.h"
 #include "render/rw/RwTexture.h"
 #include "tools/levelgen/FrontEndWriter.h"
+#include "tools/levelgen/ItemHudsWriter.h"
 #include "tools/levelgen/WriterKit.h"
 #include "anim/play/PAniPlayer.h"
 #include "ui/menu/PMenuItemGridScroller.h"
@@ -569,6 +572,8 @@ struct SFramePart {
   std::optional<SMesh> mesh;
   std::vector<std::pair<const char*, int32_t>> ints = {};
   std::vector<std::pair<const char*, float>> floats = {};
+  // The atomic's shape class; null: a mesh (a body's shape for a physics actor).
+  const char* shapeClass = nullptr;
 };
 
 RpClump* PartsClump(const std::string& name, const std::vector<SFramePart>& parts, uint32_t flags,
@@ -610,7 +615,7 @@ RpClump* PartsClump(const std::string& name, const std::vector<SFramePart>& part
     }
     RpAtomic* atomic = RpAtomic::Create();
     atomic->SetName((std::string(part.name) + "Shape").c_str());
-    atomic->SetTypeName(actor ? "PxShape" : "Mesh");
+    atomic->SetTypeName(part.shapeClass != nullptr ? part.shapeClass : actor ? "PxShape" : "Mesh");
     RpAtomic::SetGeometry(atomic, geometry);
     RwShape::SetFrame(atomic, frame);
     RpGeometry::Release(geometry);
@@ -2675,6 +2680,7 @@ bool WriteActionScreens(const std::string& folder) {
   hud->SetCharFileName(kPointsHud);
   layer->AddChild(hud);
   ok = AddGameplayHuds(folder, layer, true) && ok;
+  ok = WriteItemHuds(folder, layer) && ok;
   return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 
@@ -2715,7 +2721,7 @@ bool WriteContextHud(const std::string& folder) {
 
 // The context, dialog and place-items HUDs of a mission's screens: their models (written once)
 // and their char refs in the layer. The dialog HUD shows one text and its dialog definitions,
-// the place-items HUD its four texts.
+// the place-items HUD its four texts and the fail countdown in its group.
 bool AddGameplayHuds(const std::string& folder, PLayer* layer, bool writeModels) {
   bool ok = true;
   if (writeModels) {
@@ -2741,7 +2747,11 @@ bool AddGameplayHuds(const std::string& folder, PLayer* layer, bool writeModels)
                          {{SScreenPart::kText, "titleText", PVec3{0.0f, 0.0f, 0.0f}},
                           {SScreenPart::kText, "timerText", PVec3{0.0f, -0.3f, 0.0f}},
                           {SScreenPart::kText, "gameStateText", PVec3{0.0f, -0.6f, 0.0f}},
-                          {SScreenPart::kText, "missionTargetCounter", PVec3{0.0f, -0.9f, 0.0f}}},
+                          {SScreenPart::kText, "missionTargetCounter", PVec3{0.0f, -0.9f, 0.0f}},
+                          {SScreenPart::kPlain, PMenuPlaceItemsHUD::kFailCountdownGroup,
+                           PVec3{-1.4f, -1.6f, 0.0f}},
+                          {SScreenPart::kText, "failCountdownText", PVec3{0.0f, 0.0f, 0.0f}, 1.6f,
+                           PMenuPlaceItemsHUD::kFailCountdownGroup}},
                          nullptr) &&
          ok;
     ok = WriteCompanionEntity(folder, kPlaceItemsHud,
@@ -3324,7 +3334,8 @@ bool WriteScoreFX(const std::string& folder) {
 // of a paused game.
 // --- The gameplay view of a mission: its camera, cursor, UFO and the UFO's barriers ---
 
-constexpr const char* kCursorModel = "gameplayCursor";
+constexpr const char* kCursorModel = PCoinRadar::kCursorCharacter;
+constexpr const char* kTextureDebrisIcon = "debrisIcon";
 constexpr const char* kUFOModel = "ufo";
 constexpr const char* kUFOBarrierModel = "ufoBarrier";
 constexpr const char* kBoundaryModel = "walkabilityBoundary";
@@ -3337,9 +3348,9 @@ constexpr float kUFOToughness = 40000.0f;
 
 // An entity of the name in the layer, bound to the char ref of the model (placed at the
 // point, turned by the rotation) and holding the behaviour.
-void AddEntityWithCharRef(PLayer* layer, const char* entityName, const char* charRefName,
-                          const char* model, const PVec3& at, PBehaviour* behaviour,
-                          const PQuat& rotation = PQuat{0.0f, 0.0f, 0.0f, 1.0f}) {
+PEntity* AddEntityWithCharRef(PLayer* layer, const char* entityName, const char* charRefName,
+                              const char* model, const PVec3& at, PBehaviour* behaviour,
+                              const PQuat& rotation = PQuat{0.0f, 0.0f, 0.0f, 1.0f}) {
   POCharRef* charRef = POCharRef::CreateNamed(charRefName);
   charRef->CreateFrame();
   charRef->SetCharFileName(model);
@@ -3353,6 +3364,7 @@ void AddEntityWithCharRef(PLayer* layer, const char* entityName, const char* cha
   if (layer->HoldsChild(behaviour)) {
     layer->RemoveChild(behaviour);
   }
+  return entity;
 }
 
 // The cursor's model: a flat marker, the icon switch (the plain and the refused icon, one
@@ -3408,6 +3420,15 @@ bool WriteCursorModel(const std::string& folder) {
   parts.push_back({"arrowRotGroup", -1, "", PVec3{0.0f, 0.2f, 0.0f}, std::nullopt});
   parts.push_back({"arrowTip", int(parts.size()) - 1, "", PVec3{0.0f, 0.0f, 1.0f},
                    CentredBox(0.1f, 0.05f, 0.4f)});
+  // The coin radar's sprites, which it places around the cursor itself.
+  parts.push_back({PCoinRadar::kEmitterObject,
+                   -1,
+                   "",
+                   PVec3{0.0f, 0.0f, 0.0f},
+                   CentredBox(0.1f, 0.1f, 0.1f),
+                   {},
+                   {},
+                   "ParticleEmitter"});
   return SaveModel(folder, kCursorModel, PartsClump(kCursorModel, parts, kLitModelFlags, materials),
                    materials, {{skin, MakeFacade(paint)}});
 }
@@ -3542,9 +3563,10 @@ bool AddGameplayView(const std::string& folder, PLayer* layer) {
   layer->AddChild(cameraObject);
   layer->AddChild(POstrelCamera::CreateNamed(PPlaceItemsGameplay::kCameraName));
 
-  AddEntityWithCharRef(layer, "gameplayCursorEntity", kCursorModel, kCursorModel,
-                       PVec3{centre, 0.0f, centre},
-                       POstrelActionCursor::CreateNamed(PPlaceItemsGameplay::kCursorName));
+  PEntity* cursor = AddEntityWithCharRef(
+      layer, "gameplayCursorEntity", kCursorModel, kCursorModel, PVec3{centre, 0.0f, centre},
+      POstrelActionCursor::CreateNamed(PPlaceItemsGameplay::kCursorName));
+  cursor->AddBehaviour(PCoinRadar::CreateNamed("coinRadar"));
   AddEntityWithCharRef(layer, "UFOEntity", "UFO", kUFOModel, PVec3{centre, kUFOStartHeight, centre},
                        PUFOCharacter::CreateNamed("UFOCharacter"));
   POCharRef* barrier = POCharRef::CreateNamed(PUFOCharacter::kBarrierRefName);
@@ -3577,6 +3599,8 @@ bool AddGameplayView(const std::string& folder, PLayer* layer) {
   return ok;
 }
 
+bool AddItemHighlighter(const std::string& folder, PLayer* layer);
+
 bool WriteCommonMissionLayer(const std::string& folder) {
   PLayer* layer = PLayer::Create("commonMissionLayer");
   auto* marker = new PObject;
@@ -3589,6 +3613,7 @@ bool WriteCommonMissionLayer(const std::string& folder) {
   bloom->m_baseSaturation = 0.3f;
   layer->AddChild(bloom);
   bool ok = AddGameplayView(folder, layer);
+  ok = AddItemHighlighter(folder, layer) && ok;
   AddMissionMissiles(layer);
   AddMissionHazards(layer);
   ok = WriteCollectableModels(folder) && ok;
@@ -3845,6 +3870,51 @@ bool WriteItemModel(const std::string& folder, const SItemTemplate& item) {
   };
   return SaveModel(folder, item.model, PartsClump(item.model, parts, kLitModelFlags, materials),
                    materials, textures);
+}
+
+// The item highlighter: a marker whose switch "highlightSwitch" holds the icon of each item
+// type the mission's items have, hovering over the item the player may use; hidden until an
+// item asks for it.
+bool AddItemHighlighter(const std::string& folder, PLayer* layer) {
+  const std::string skin = std::string(kItemHighlighterModel) + "_skin";
+  std::vector<SModelMaterial> materials = {{skin, skin}};
+  std::vector<SModelTexture> textures;
+  const unsigned char glow[3] = {255, 240, 120};
+  textures.push_back({skin, MakeFacade(glow)});
+  std::vector<SFramePart> parts;
+  parts.push_back(
+      {PItemHighlighter::kSwitchName, -1, "PObjSwitch", PVec3{0.0f, 0.6f, 0.0f}, std::nullopt});
+  std::vector<std::string> types;
+  for (const SItemTemplate& item : kItemTemplates) {
+    // The type's name lives as long as the program.
+    const char* type = PActionItem::ItemTypeToName(item.type);
+    if (std::find(types.begin(), types.end(), type) != types.end()) {
+      continue;
+    }
+    types.push_back(type);
+    const char* icon = PActionItem::ItemTypeToIconName(item.type);
+    materials.push_back({icon, icon});
+    textures.push_back({icon, ItemIcon(item.colour, false)});
+    SMesh plate = CentredBox(0.3f, 0.3f, 0.02f);
+    for (RpTriangle& triangle : plate.triangles) {
+      triangle.matIndex = uint16_t(materials.size() - 1);
+    }
+    parts.push_back({type, 0, "", PVec3{0.0f, 0.0f, 0.0f}, plate});
+  }
+  parts.push_back(
+      {"highlightArrow", -1, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.1f, 0.2f, 0.1f)});
+  bool ok = SaveModel(folder, kItemHighlighterModel,
+                      PartsClump(kItemHighlighterModel, parts, kLitModelFlags, materials),
+                      materials, textures);
+  ok = WriteCompanionEntity(folder, kItemHighlighterModel,
+                            PItemHighlighter::CreateNamed("itemHighlighterBehaviour")) &&
+       ok;
+  POCharRef* charRef = POCharRef::CreateNamed(kItemHighlighterModel);
+  charRef->CreateFrame();
+  charRef->SetCharFileName(kItemHighlighterModel);
+  charRef->SetInitialVisibility(0);
+  layer->AddChild(charRef);
+  return ok;
 }
 
 // The barrel's explosion, centred on the model's root object; the fuse, a route that sets it
@@ -4214,6 +4284,11 @@ bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
   textures.Add(kTextureGrass, MakeGrass());
   textures.Add(kTextureSky, MakeSky());
   AddMenuTextures(textures);
+  if (mission) {
+    // The icon of debris and of rewards without an item.
+    const unsigned char rubble[3] = {140, 110, 80};
+    textures.Add(kTextureDebrisIcon, ItemIcon(rubble, false));
+  }
   ok = textures.Save(folder + kSceneName + "_textures.dic") && ok;
 
   // The render world in both forms: ".bwi" while binaries load, ".bsx" for the editor's mode.

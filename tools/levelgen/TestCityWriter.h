@@ -159,6 +159,8 @@ inline constexpr const char* kEndDialog = "missionEndDialog";
 inline constexpr const char* kPauseMenu = "missionPauseMenu";
 inline constexpr const char* kSelectionScreen = "missionSelection";
 inline constexpr const char* kScoreFXModel = "scoreFX";
+// The marker over the item the player may use, with a plate for each item type's icon.
+inline constexpr const char* kItemHighlighterModel = "itemHighlighter";
 // The HUDs the missions play with, in "commonActionScreens" and "commonPuzzleScreens": the
 // context buttons, the dialogs (with the action gameplay's drop hint "collectItemDrop") and
 // the place-items HUD's title, timer and state texts.

@@ -124,6 +124,12 @@ class PParticleEmitterCore {
   virtual void SetEmitData(PParticleEmitData* data);
   // ParticleCount / LifeSpan when LifeSpan > 0.
   void UpdateEmitRate();
+  // The emission rate and its carried fraction set to 0: the emitter spawns nothing by itself
+  // until its emit data sets the rate again (a field that spawns the particles itself).
+  void StopOwnEmission() {
+    m_emissionRate = 0.0f;
+    m_carry = 0.0f;
+  }
   // Stores the count (no clamping), tells the sharing emitters, then the emission rate.
   void SetParticleCount(int count);
   void SetLifeSpan(float seconds);

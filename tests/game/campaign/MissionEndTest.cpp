@@ -527,6 +527,7 @@ class StartStateFrontEnd : public IMissionFrontEnd {
   void CloseDialogs() override { ++closed; }
   void SetTimerText(const char* text) override {}
   void SetTitleText(const char* text) override {}
+  void SetFailCountdownText(const char* text) override {}
   void SetHelpOption(const char* label) override {}
   void SetMainMenuStartState(int state) override { startState = state; }
   void ShowHelpControls() override {}

@@ -127,12 +127,15 @@ class RecordingFrontEnd : public IMissionFrontEnd {
   void CloseDialogs() override { ++closed; }
   void SetTimerText(const char* text) override { timer = text != nullptr ? text : ""; }
   void SetTitleText(const char* text) override { title = text != nullptr ? text : ""; }
+  void SetFailCountdownText(const char* text) override {
+    failCountdown = text != nullptr ? text : "";
+  }
   void SetHelpOption(const char* label) override { help = label; }
   void SetMainMenuStartState(int state) override { mainMenuState = state; }
   void ShowHelpControls() override { ++helpShown; }
 
   std::vector<std::string> queued, texts, shown;
-  std::string timer = "unset", title, help;
+  std::string timer = "unset", title, help, failCountdown = "unset";
   int closed = 0;
   int mainMenuState = -1;
   int helpShown = 0;
@@ -393,16 +396,26 @@ TEST_F(MissionLevelLocationTest, TheArmyCountdownOnAFakeClockOfNinetySeconds) {
   EXPECT_EQ(location.GetArmyAlmostArrivedDialog().audioShow, "army20Seconds");
   EXPECT_EQ(location.GetArmyAlmostArrivedDialog().itemSwitch, "dialogIconArmyStar");
 
-  // The army arrives at 0 once; the mission fails below -10 s.
+  EXPECT_EQ(m_hud.failCountdown, "") << "no fail countdown before the army";
+
+  // The army arrives at 0 once; the fail countdown then shows the seconds to the failure,
+  // which comes below -10 s.
   location.FrameMovePhysics(19.25f);
   EXPECT_EQ(m_hud.queued.back(), "armyArrived");
   EXPECT_EQ(m_hud.timer, "");
+  EXPECT_EQ(m_hud.failCountdown, "") << "0 is not below 0";
   EXPECT_FALSE(location.IsArmyOverdue()) << "0 is not below 0";
-  location.FrameMovePhysics(10.0f);
+  location.FrameMovePhysics(0.5f);
+  EXPECT_EQ(m_hud.failCountdown, "10");
+  location.FrameMovePhysics(6.0f);
+  EXPECT_EQ(m_hud.failCountdown, "4") << location.GetRemainingSeconds();
+  location.FrameMovePhysics(3.5f);
   EXPECT_TRUE(location.IsArmyOverdue());
+  EXPECT_EQ(m_hud.failCountdown, "0");
   EXPECT_EQ(location.GetStateIndex(), L::GAMEPLAY_START) << "-10 is not below -10";
   location.FrameMovePhysics(0.01f);
   EXPECT_EQ(location.GetStateIndex(), L::MISSION_FAILED);
+  EXPECT_EQ(m_hud.failCountdown, "") << "the failure hides the countdown";
   EXPECT_EQ(std::count(m_hud.queued.begin(), m_hud.queued.end(), "armyArrived"), 1);
   EXPECT_EQ(std::count(m_hud.queued.begin(), m_hud.queued.end(), "armyAlmostArrived"), 1);
   EXPECT_FALSE(location.IsGameplayRunning());
