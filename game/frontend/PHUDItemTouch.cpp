@@ -89,24 +89,10 @@ void PHUDItemTouch::Listen(bool on) {
     return;
   }
   m_listening = on;
-  PSettings* settings = GetSettings();
-  if (on) {
-    settings->RegisterEventIdListener(eSettingsEvent::eInputControlsChanged, this);
-    RegisterGlobalEventListener(eMenuEvent::eMenuCharacterEnabled, this);
-    RegisterGlobalEventListener(eMenuEvent::eMenuCharacterDisabled, this);
-    if (PLevelLocation* location = GetLevelLocation()) {
-      m_location = location;
-      location->RegisterEventIdListener(eStateMachineEvent::eStateChanged, this);
-    }
-    return;
+  ListenForItemHUDVisibility(this, m_location, on);
+  if (!on) {
+    SetInventory(nullptr);
   }
-  settings->DeregisterEventIdListener(eSettingsEvent::eInputControlsChanged, this);
-  DeregisterGlobalEventListener(eMenuEvent::eMenuCharacterEnabled, this);
-  DeregisterGlobalEventListener(eMenuEvent::eMenuCharacterDisabled, this);
-  if (PDNode* location = m_location.Get()) {
-    location->DeregisterEventIdListener(eStateMachineEvent::eStateChanged, this);
-  }
-  SetInventory(nullptr);
 }
 
 void PHUDItemTouch::FinalCleanup() {
@@ -398,17 +384,12 @@ int PHUDItemTouch::OnEvent(int groupId, int eventId, PDNode* sender, PEventParam
     UpdateVisibility();
     return PMenuCharacter::OnEvent(groupId, eventId, sender, parameter);
   }
-  if (groupId == eMenuEvent::kGroupId && (eventId == eMenuEvent::eMenuCharacterEnabled ||
-                                          eventId == eMenuEvent::eMenuCharacterDisabled)) {
-    // Heard as a global listener: passed on, it would come back here.
-    if (sender != this) {
-      UpdateVisibility();
-    }
-    return 0;
-  }
-  if (groupId == eStateMachineEvent::kGroupId && eventId == eStateMachineEvent::eStateChanged &&
-      sender == m_location.Get()) {
+  const EItemHUDEvent heard = ItemHUDVisibilityEvent(groupId, eventId, sender, m_location.Get());
+  if (heard != EItemHUDEvent::kOther && sender != this) {
     UpdateVisibility();
+  }
+  if (heard == EItemHUDEvent::kMenuShownOrHidden) {
+    return 0;
   }
   return PMenuCharacter::OnEvent(groupId, eventId, sender, parameter);
 }

@@ -80,6 +80,40 @@ PObject* CharacterObject(const PMenuCharacter* menu, const char* name) {
 
 }  // namespace
 
+void ListenForItemHUDVisibility(PDNode* hud, PNodeHandle<PDNode>& location, bool on) {
+  PSettings* settings = GetSettings();
+  if (on) {
+    settings->RegisterEventIdListener(eSettingsEvent::eInputControlsChanged, hud);
+    RegisterGlobalEventListener(eMenuEvent::eMenuCharacterEnabled, hud);
+    RegisterGlobalEventListener(eMenuEvent::eMenuCharacterDisabled, hud);
+    PLevelLocation* current = GetLevelLocation();
+    location = current;
+    if (current != nullptr) {
+      current->RegisterEventIdListener(eStateMachineEvent::eStateChanged, hud);
+    }
+    return;
+  }
+  settings->DeregisterEventIdListener(eSettingsEvent::eInputControlsChanged, hud);
+  DeregisterGlobalEventListener(eMenuEvent::eMenuCharacterEnabled, hud);
+  DeregisterGlobalEventListener(eMenuEvent::eMenuCharacterDisabled, hud);
+  if (PDNode* heard = location.Get()) {
+    heard->DeregisterEventIdListener(eStateMachineEvent::eStateChanged, hud);
+  }
+}
+
+EItemHUDEvent ItemHUDVisibilityEvent(int groupId, int eventId, const PDNode* sender,
+                                     const PDNode* location) {
+  if (groupId == eMenuEvent::kGroupId && (eventId == eMenuEvent::eMenuCharacterEnabled ||
+                                          eventId == eMenuEvent::eMenuCharacterDisabled)) {
+    return EItemHUDEvent::kMenuShownOrHidden;
+  }
+  if (groupId == eStateMachineEvent::kGroupId && eventId == eStateMachineEvent::eStateChanged &&
+      sender == location) {
+    return EItemHUDEvent::kLocationStateChanged;
+  }
+  return EItemHUDEvent::kOther;
+}
+
 bool IsItemHUDTime() {
   PMissionLevelLocation* location = CurrentMissionLocation();
   return location != nullptr && location->IsGameplayRunning() &&
@@ -99,28 +133,14 @@ void PHUDItem::Listen(bool on) {
     return;
   }
   m_listening = on;
-  PSettings* settings = GetSettings();
+  ListenForItemHUDVisibility(this, m_location, on);
   if (on) {
-    settings->RegisterEventIdListener(eSettingsEvent::eInputControlsChanged, this);
-    RegisterGlobalEventListener(eMenuEvent::eMenuCharacterEnabled, this);
-    RegisterGlobalEventListener(eMenuEvent::eMenuCharacterDisabled, this);
-    PLevelLocation* location = GetLevelLocation();
-    m_location = location;
-    if (location != nullptr) {
-      location->RegisterEventIdListener(eStateMachineEvent::eStateChanged, this);
-    }
     POstrelInventory* inventory = Inventory();
     m_inventory = inventory;
     if (inventory != nullptr) {
       inventory->RegisterEventIdListener(eOstrelItemEvent::eContextItemChanged, this);
     }
     return;
-  }
-  settings->DeregisterEventIdListener(eSettingsEvent::eInputControlsChanged, this);
-  DeregisterGlobalEventListener(eMenuEvent::eMenuCharacterEnabled, this);
-  DeregisterGlobalEventListener(eMenuEvent::eMenuCharacterDisabled, this);
-  if (PDNode* location = m_location.Get()) {
-    location->DeregisterEventIdListener(eStateMachineEvent::eStateChanged, this);
   }
   if (PDNode* inventory = m_inventory.Get()) {
     inventory->DeregisterEventIdListener(eOstrelItemEvent::eContextItemChanged, this);
@@ -228,17 +248,12 @@ int PHUDItem::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter*
     UpdateVisibility();
     return PMenuCharacter::OnEvent(groupId, eventId, sender, parameter);
   }
-  if (groupId == eMenuEvent::kGroupId && (eventId == eMenuEvent::eMenuCharacterEnabled ||
-                                          eventId == eMenuEvent::eMenuCharacterDisabled)) {
-    // Heard as a global listener: passed on, it would come back here.
-    if (sender != this) {
-      UpdateVisibility();
-    }
-    return 0;
-  }
-  if (groupId == eStateMachineEvent::kGroupId && eventId == eStateMachineEvent::eStateChanged &&
-      sender == m_location.Get()) {
+  const EItemHUDEvent heard = ItemHUDVisibilityEvent(groupId, eventId, sender, m_location.Get());
+  if (heard != EItemHUDEvent::kOther && sender != this) {
     UpdateVisibility();
+  }
+  if (heard == EItemHUDEvent::kMenuShownOrHidden) {
+    return 0;
   }
   if (groupId == eMenuEvent::kGroupId && eventId == eMenuEvent::eButtonPressed &&
       GetSettings()->GetUseGamePad() == 0) {

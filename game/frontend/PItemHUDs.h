@@ -18,6 +18,16 @@ class PVoiceInfo;
 // control state (14).
 bool IsItemHUDTime();
 
+// What the item HUDs show or hide on, heard by hud or no longer: the input kind on the
+// settings, every menu character shown or hidden (global listeners), the level location's
+// state changes (location keeps the location heard).
+void ListenForItemHUDVisibility(PDNode* hud, PNodeHandle<PDNode>& location, bool on);
+enum class EItemHUDEvent { kOther, kMenuShownOrHidden, kLocationStateChanged };
+// Which of them the event is. A menu character shown or hidden is answered by the HUD and
+// never passed on: the base would throw it to the global listeners again.
+EItemHUDEvent ItemHUDVisibilityEvent(int groupId, int eventId, const PDNode* sender,
+                                     const PDNode* location);
+
 // The desktop item HUD: the item in hand on its button "itemButton" (the icon and "x<count>",
 // or "$<price>" for a priced slot; without an item the hint "openInventoryHelpText" while the
 // inventory holds something), the pause button on touch input, and the commands
