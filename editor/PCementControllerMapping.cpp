@@ -54,7 +54,12 @@ bool PCementControllerMapping::IsMenuItemUnderCursor(PController* controller) {
 
 bool PCementControllerMapping::IsMenuUp() {
   PMenuHelper* helper = GetLevelMenuHelper();
-  return helper != nullptr && helper->IsFinished() == 0;
+  if (helper == nullptr || helper->IsFinished() != 0) {
+    return false;
+  }
+  // The editing HUDs' menus stay current while editing: they are no menu in front.
+  PCementLevelLocation* location = PCementLevelLocation::GetCurrent();
+  return location == nullptr || !location->IsHUDMenu(helper->GetCurrentMenu());
 }
 
 void PCementControllerMapping::Map(PController* c, float dt) {

@@ -11,6 +11,7 @@
 class PCementCharCategory;
 class PCementCharDef;
 class PCementLevel;
+class PMenu;
 
 // The level location of the level editor: it runs while a custom level is edited, keeps the
 // layer of the edited objects and the edit area, and is asked for a thumbnail when a saved
@@ -32,12 +33,16 @@ class PCementLevelLocation : public PLevelLocation {
 
   // Left to the game's subclass: nothing here.
   virtual void PlayLevel() {}
-  virtual void SaveLevel() {}
+  // 1 when the level was written (nothing to write here), 0 when the write failed.
+  virtual int SaveLevel() { return 1; }
   virtual void RenameLevel(const char* longName) {}
   virtual void QuitEditor() {}
   // The record's file base name without extension names the record, the edited layer and
   // this location.
   virtual void UpdateNodeNames();
+  // SaveLevel; a failed save shows the hint "/global/cement/saveFailed/...". Whether it was
+  // written.
+  bool SaveLevelOrHint();
   // 0: publishable.
   virtual int CheckPublishable() { return 0; }
   // After each edit of the level (a change recorded, undone or redone): nothing here; the
@@ -86,7 +91,8 @@ class PCementLevelLocation : public PLevelLocation {
   // The edit area's outline, the state's frame work, the boundary and selection axes; the
   // location draws its helpers in this frame.
   void FrameMove(float dt) override;
-  // "controls_ok" and "publisherror_ok" go to EDITING; then the state machine's.
+  // "controls_ok", "publisherror_ok" and "savefailed_ok" go to EDITING; then the state
+  // machine's.
   void EventIn(const char* name, PDNode* sender) override;
   void OnStateChanged() override;
   // The level location's; game-pad controls again when the editor switched them.
@@ -148,6 +154,8 @@ class PCementLevelLocation : public PLevelLocation {
   int GetControlsSwitched() const { return m_controlsSwitched; }
   int GetWalkabilityBoundaryCount() const { return m_walkabilityBoundary.GetCount(); }
   int GetCementHUDCount() const { return m_cementHUDs.GetCount(); }
+  // Whether the menu is one of the Cement HUDs' (null: no).
+  bool IsHUDMenu(const PMenu* menu) const;
   // The bloom store holds the first editing values again (tests).
   static void ResetBloomStore();
 

@@ -186,7 +186,8 @@ void PCementLevelLocation::FrameMove(float dt) {
 
 void PCementLevelLocation::EventIn(const char* name, PDNode* sender) {
   if (name != nullptr &&
-      (std::strcmp(name, "controls_ok") == 0 || std::strcmp(name, "publisherror_ok") == 0)) {
+      (std::strcmp(name, "controls_ok") == 0 || std::strcmp(name, "publisherror_ok") == 0 ||
+       std::strcmp(name, "savefailed_ok") == 0)) {
     SetStateIndex(EDITING);
   }
   PLevelLocation::EventIn(name, sender);
@@ -213,6 +214,15 @@ void PCementLevelLocation::SetHUDsShown(bool shown) {
       hud->Disable();
     }
   }
+}
+
+bool PCementLevelLocation::IsHUDMenu(const PMenu* menu) const {
+  for (PMenuCharacter* hud : m_cementHUDs) {
+    if (menu != nullptr && hud != nullptr && hud->GetMenu() == menu) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void PCementLevelLocation::SetEditingHUDsShown(bool shown) {
@@ -303,6 +313,17 @@ void PCementLevelLocation::OnStateChanged() {
     default:
       break;
   }
+}
+
+bool PCementLevelLocation::SaveLevelOrHint() {
+  if (SaveLevel() != 0) {
+    return true;
+  }
+  if (PMenuHelper* helper = GetLevelMenuHelper()) {
+    helper->ShowHintMenu("/global/cement/saveFailed/title", "/global/cement/saveFailed/text", this,
+                         "savefailed_ok", nullptr, "/global/menu_hint/ok");
+  }
+  return false;
 }
 
 void PCementLevelLocation::ShowPublishError(int code) {

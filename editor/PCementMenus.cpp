@@ -2,8 +2,6 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_PLAIN_DEFINE(PCementHUDSelection, PCementHUD, "CementHUDSelection");
-PNODE_PLAIN_DEFINE(PCementHUDTools, PCementHUD, "CementHUDTools");
 PNODE_PLAIN_DEFINE(PCementMenuMain, PCementMenu, "CementMenuMain");
 PNODE_PLAIN_DEFINE(PCementMenuNewLevel, PCementMenu, "CementMenuNewLevel");
 PNODE_PLAIN_DEFINE(PCementMenuSelectTemplate, PCementMenuNodeBrowser, "CementMenuSelectTemplate");

@@ -1,15 +1,12 @@
 #pragma once
 #include "editor/PCementBrowsers.h"
+#include "editor/PCementHUDs.h"
 #include "engine/PNodePlain.h"
 #include "gamemodule/PCementMenuBases.h"
 #include "gamemodule/PMenuCharacter.h"
 
 // The level editor's menus, browsers and HUDs, on the menu, HUD and node-browser bases.
 
-// The HUD of the selected objects.
-PNODE_PLAIN_CLASS(PCementHUDSelection, PCementHUD, PCementHUD);
-// The HUD of the tools.
-PNODE_PLAIN_CLASS(PCementHUDTools, PCementHUD, PCementHUD);
 // The editor's main menu.
 PNODE_PLAIN_CLASS(PCementMenuMain, PCementMenu, PCementMenu);
 // The new-level menu.

@@ -9,6 +9,7 @@
 #include "core/PMatrix.h"
 #include "core/PQuat.h"
 #include "core/PRandom.h"
+#include "editor/PCementHUDs.h"
 #include "editor/PCementCursor.h"
 #include "editor/PCementDefs.h"
 #include "editor/PCementGrid.h"
@@ -175,6 +176,7 @@ void PCementToolRotate::SetSnapMode(int mode) {
     m_snapMode = 90;
     m_rotateSnap = kStep90;
   }
+  PCementHUDTools::RefreshInstanceOptions();
 }
 
 void PCementToolRotate::SelectOption(int index) {

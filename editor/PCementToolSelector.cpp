@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "editor/PCementHUDs.h"
 #include "editor/PCementControllerMapping.h"
 #include "editor/PCementCursor.h"
 #include "editor/PCementDefs.h"
@@ -520,6 +521,10 @@ int PCementToolSelector::OnEvent(int groupId, int eventId, PDNode* sender,
     });
   } else if (groupId == eCementEvent::kGroupId && eventId == eCementEvent::eNodeSelectionChanged) {
     RefreshHighlights();
+    // The curve edits come and go with a selected curve point.
+    if (IsSelected()) {
+      PCementHUDTools::RefreshInstanceOptions();
+    }
   }
   return PCementTool::OnEvent(groupId, eventId, sender, parameter);
 }

@@ -60,29 +60,7 @@ PNode* PCementMenuNodeBrowser::Clone(PNode* target) {
                          });
 }
 
-PMenuItem* PCementMenuNodeBrowser::FindItem(const char* name) const {
-  PCharacter* character = GetCharacter();
-  if (character == nullptr) {
-    return nullptr;
-  }
-  for (int i = 0; i < character->GetDependencyNodeCount(); ++i) {
-    PBehaviour* node = character->GetDependencyNode(i);
-    if (node != nullptr && node->IsOfType(PMenuItem::s_typeId) &&
-        std::strcmp(node->GetName(), name) == 0) {
-      return static_cast<PMenuItem*>(node);
-    }
-  }
-  return nullptr;
-}
-
-P3DText* PCementMenuNodeBrowser::FindText(const char* name) const {
-  PCharacter* character = GetCharacter();
-  auto* object =
-      character != nullptr ? dynamic_cast<PObject*>(character->GetObjectByName(name)) : nullptr;
-  PShape* shape = object != nullptr ? object->GetShape() : nullptr;
-  return shape != nullptr && shape->IsOfType(P3DText::s_typeId) ? static_cast<P3DText*>(shape)
-                                                                : nullptr;
-}
+PMenuItem* PCementMenuNodeBrowser::FindItem(const char* name) const { return FindNamedItem(name); }
 
 void PCementMenuNodeBrowser::PostInitOnce(PDNode* group) {
   PCementMenu::PostInitOnce(group);

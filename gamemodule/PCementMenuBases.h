@@ -104,7 +104,6 @@ class PCementMenuNodeBrowser : public PCementMenu {
 
  private:
   void RefreshTitle();
-  P3DText* FindText(const char* name) const;
   // Whether the button is used, visible and not disabled.
   static bool IsUsable(PMenuItem* button);
   // The chosen entry button lets go of its kept press.

@@ -349,17 +349,34 @@ void PMenuCharacter::HideElement(const char* name, int flag) {
   if (name == nullptr || m_character == nullptr) {
     return;
   }
+  if (PMenuItem* item = FindNamedItem(name)) {
+    item->SetVisible(0);
+  } else if (auto* object = dynamic_cast<PObject*>(m_character->GetObjectByName(name))) {
+    object->SetVisible(flag);
+  }
+}
+
+PMenuItem* PMenuCharacter::FindNamedItem(const char* name) const {
+  if (name == nullptr || m_character == nullptr) {
+    return nullptr;
+  }
   for (int i = 0; i < m_character->GetDependencyNodeCount(); ++i) {
     PBehaviour* node = m_character->GetDependencyNode(i);
     if (node != nullptr && node->IsOfType(PMenuItem::s_typeId) &&
         std::strcmp(node->GetName(), name) == 0) {
-      static_cast<PMenuItem*>(node)->SetVisible(0);
-      return;
+      return static_cast<PMenuItem*>(node);
     }
   }
-  if (auto* object = dynamic_cast<PObject*>(m_character->GetObjectByName(name))) {
-    object->SetVisible(flag);
-  }
+  return nullptr;
+}
+
+P3DText* PMenuCharacter::FindText(const char* name) const {
+  auto* object = m_character != nullptr && name != nullptr
+                     ? dynamic_cast<PObject*>(m_character->GetObjectByName(name))
+                     : nullptr;
+  PShape* shape = object != nullptr ? object->GetShape() : nullptr;
+  return shape != nullptr && shape->IsOfType(P3DText::s_typeId) ? static_cast<P3DText*>(shape)
+                                                                : nullptr;
 }
 
 void PMenuCharacter::PlayClip(const char* clip) {

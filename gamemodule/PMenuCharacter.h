@@ -66,6 +66,10 @@ class PMenuCharacter : public PStateMachine {
   int SetText(const char* objectName, const char* text);
   // A menu item of that name is hidden; else the object of that name gets the flag.
   void HideElement(const char* name, int flag);
+  // The character's menu item of that name, or null.
+  PMenuItem* FindNamedItem(const char* name) const;
+  // The 3D text shape of the character's object of that name, or null.
+  P3DText* FindText(const char* name) const;
   void PlayClip(const char* clip);
 
   PMenu* GetMenu() const { return m_menu; }

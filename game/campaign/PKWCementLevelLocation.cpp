@@ -149,10 +149,9 @@ void PKWCementLevelLocation::PlayLevel() {
 
 void PKWCementLevelLocation::OnLevelEdited() { PActionCamera::UpdateAllCameraIds(); }
 
-void PKWCementLevelLocation::SaveLevel() {
-  if (PCementLevel* level = GetCurrentCementLevel()) {
-    level->Save();
-  }
+int PKWCementLevelLocation::SaveLevel() {
+  PCementLevel* level = GetCurrentCementLevel();
+  return level != nullptr ? level->Save() : 1;
 }
 
 void PKWCementLevelLocation::RenameLevel(const char* longName) {

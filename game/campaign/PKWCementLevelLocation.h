@@ -48,8 +48,9 @@ class PKWCementLevelLocation : public PCementLevelLocation {
   // the current mission; StartCement is cleared, the next level forced and the test-play flag
   // set. Nothing without a mission.
   void PlayLevel() override;
-  // Saves the game state's current level record.
-  void SaveLevel() override;
+  // Saves the game state's current level record: 1 when written (or without a record), 0
+  // when the write failed.
+  int SaveLevel() override;
   // The action cameras' IDs, labels and render targets brought up to date.
   void OnLevelEdited() override;
   // The record's long name := longName; it becomes a custom level, the names follow and

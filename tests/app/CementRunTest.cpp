@@ -25,6 +25,7 @@
 #include "editor/PCementDefs.h"
 #include "editor/PCementTools.h"
 #include "editor/PCementGrid.h"
+#include "editor/PCementHUDs.h"
 #include "editor/PCementHistory.h"
 #include "editor/PCementLevel.h"
 #include "engine/PEventParameter.h"
@@ -129,6 +130,7 @@ struct SRun : gamerun::SSteps {
   float markerUndone[3] = {0, 0, 0};
   std::vector<std::string> layerOptions;  // the layers tool's options once editing
   int undoButton = -1;                    // ctrl + Z reached the editor's undo button
+  std::vector<std::string> undoTooltips;  // the tools HUD's undo tooltip: moved, undone
   int moveRecords = -1;
   // The creator, its browsers and the mission set-up (the creator run).
   bool create = false;
@@ -402,6 +404,12 @@ bool MoverDrag(const PVec3& from, float by, int waited) {
   return waited == 21;
 }
 
+// The tools HUD's tooltip of its undo command.
+std::string UndoTooltip() {
+  PCementHUDTools* hud = PCementHUDTools::GetInstance();
+  return hud != nullptr ? hud->CommandToolTip("undo").c_str() : "no tools HUD";
+}
+
 // The tools run: the fill tool drags a rectangle, the selector clicks a marker, the mover drags
 // it, ctrl + Z puts it back.
 void ToolsTurn(PKWCementLevelLocation* editor, int waited) {
@@ -488,6 +496,7 @@ void ToolsTurn(PKWCementLevelLocation* editor, int waited) {
         Place(marker, g_run.markerMoved);
         PCementHistoryManager* history = PCementHistoryManager::GetCurrent();
         g_run.moveRecords = history != nullptr ? history->GetRecordCount() : -1;
+        g_run.undoTooltips.push_back(UndoTooltip());
         g_run.Next();
       }
       break;
@@ -500,16 +509,15 @@ void ToolsTurn(PKWCementLevelLocation* editor, int waited) {
         gamerun::ScanKey(SDL_SCANCODE_Z, true);
       } else if (g_run.undoButton < 0 && controller != nullptr &&
                  controller->WasButtonPressed(67) != 0) {
+        // The tools HUD runs the undo this button asks for at the level characters' next
+        // post-frame event.
         g_run.undoButton = g_run.turn;
-        // The tools HUD's undo command, which this button runs.
-        if (PCementHistoryManager* history = PCementHistoryManager::GetCurrent()) {
-          history->UndoHistory();
-        }
       } else if (waited == 8) {
         gamerun::ScanKey(SDL_SCANCODE_Z, false);
         gamerun::ScanKey(SDL_SCANCODE_LCTRL, false);
       } else if (waited == 11) {
         Place(marker, g_run.markerUndone);
+        g_run.undoTooltips.push_back(UndoTooltip());
         g_run.Next();
       }
       break;
@@ -754,8 +762,7 @@ void CreateTurn(PKWCementLevelLocation* editor, int waited) {
         gamerun::ScanKey(SDL_SCANCODE_S, true);
       } else if (g_run.saveButton < 0 && controller != nullptr &&
                  controller->WasButtonPressed(70) != 0 && editor != nullptr) {
-        g_run.saveButton = g_run.turn;
-        editor->SaveLevel();
+        g_run.saveButton = g_run.turn;  // the tools HUD saves on this button
         if (PCementLevel* record = PCementLevelLocation::GetCurrentCementLevel()) {
           g_run.savedFile = record->GetRecordFilePath().c_str();
         }
@@ -1102,6 +1109,10 @@ TEST(CementRun, TheToolsFillSelectMoveAndUndoUnderPointerInput) {
   }
   EXPECT_EQ(g_run.moveRecords, 1);
   EXPECT_GT(g_run.undoButton, 0) << "ctrl + Z reached the undo button";
+  EXPECT_EQ(g_run.undoTooltips,
+            (std::vector<std::string>{std::string("Undo Moved: ") + kClickedMarker + " (CTRL+Z)",
+                                      "Nothing to undo (CTRL+Z)"}));
+  // The tools HUD's shortcut undid the move: the test only pressed the keys.
   EXPECT_NEAR(g_run.markerUndone[0], g_run.markerStart[0], 1e-3f);
   EXPECT_NEAR(g_run.markerUndone[2], g_run.markerStart[2], 1e-3f);
   gamerun::ExpectCleanLog(g_run.engineProblems);

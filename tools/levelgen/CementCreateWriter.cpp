@@ -8,6 +8,7 @@
 
 #include "editor/PCementBrowsers.h"
 #include "editor/PCementDefs.h"
+#include "editor/PCementHUDs.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PXmlNodes.h"
 #include "scene/chars/POCharRef.h"
@@ -124,6 +125,75 @@ bool WriteCementListMenu(const std::string& dataRoot, const char* name,
       texts, items, menu);
 }
 
+// The char ref of a menu of the screen layer, in front of the view.
+void AddCementMenuRef(PLayer* screenLayer, const char* name) {
+  POCharRef* charRef = POCharRef::CreateNamed(name);
+  charRef->CreateFrame();
+  charRef->SetCharFileName(name);
+  charRef->SetPosition(PVec3{0.0f, 0.0f, 0.3f});
+  screenLayer->AddChild(charRef);
+}
+
+// The tools HUD along the top of the view: the tool list, five option buttons and the command
+// buttons in two rows, the tooltip line under them.
+bool WriteCementToolsHUD(const std::string& dataRoot) {
+  auto* list = PMenuItemGridScroller::CreateNamed("toolsSelector");
+  list->SetSizeX(kCementToolSlots);
+  list->SetSizeY(1);
+  list->SetStyleName("menuButton");
+  list->SetButtonStyleUp("menuButton");
+  list->SetButtonStyleDown("menuButton");
+  std::vector<SKitText> texts = {{"txtToolTip", PVec3{-2.9f, 1.05f, 0.0f}, 0.45f},
+                                 {"txtSelected", PVec3{-2.9f, 0.85f, 0.0f}, 0.45f},
+                                 {"toolsSelectorUp", PVec3{-3.1f, 1.75f, 0.0f}, 0.0f},
+                                 {"toolsSelectorDown", PVec3{3.1f, 1.75f, 0.0f}, 0.0f}};
+  static const char* const kSlots[kCementToolSlots] = {
+      "toolsSelector0", "toolsSelector1", "toolsSelector2", "toolsSelector3",
+      "toolsSelector4", "toolsSelector5", "toolsSelector6", "toolsSelector7"};
+  for (int i = 0; i < kCementToolSlots; ++i) {
+    texts.push_back({kSlots[i], PVec3{-2.8f + 0.8f * float(i), 1.75f, 0.0f}, 0.0f});
+  }
+  std::vector<SKitButton> buttons;
+  static const char* const kOptions[] = {"toolOptionsButton0", "toolOptionsButton1",
+                                         "toolOptionsButton2", "toolOptionsButton3",
+                                         "toolOptionsButton4"};
+  static const char* const kOptionEvents[] = {"option0", "option1", "option2", "option3",
+                                              "option4"};
+  for (int i = 0; i < 5; ++i) {
+    buttons.push_back(
+        {kOptions[i], "", kOptionEvents[i], PVec3{-2.6f + 1.3f * float(i), 1.4f, 0.0f}});
+  }
+  // The commands along the bottom of the view.
+  static const char* const kCommands[][2] = {
+      {"btnDelete", "delete"}, {"btnUndo", "undo"},           {"btnRedo", "redo"},
+      {"btnPlay", "play"},     {"btnSave", "save"},           {"btnSaveAs", "saveAs"},
+      {"btnRename", "rename"}, {"btnThumbnail", "thumbnail"}, {"btnSetup", "setup"},
+      {"btnMenu", "menu"},     {"btnPublish", "publish"},     {"btnEditEntity", "editEntity"},
+      {"btnHelp", "help"}};
+  static const char* const kKeys[] = {
+      "/global/cement/commands/delete",  "/global/cement/commands/undo",
+      "/global/cement/commands/redo",    "/global/cement/commands/play",
+      "/global/cement/commands/save",    "/global/cement/commands/saveAs",
+      "/global/cement/commands/rename",  "/global/cement/commands/thumbnail",
+      "/global/cement/commands/setup",   "/global/cement/commands/menu",
+      "/global/cement/commands/publish", "/global/cement/commands/editEntity",
+      "/global/cement/commands/help"};
+  for (int i = 0; i < 13; ++i) {
+    buttons.push_back(
+        {kCommands[i][0], kKeys[i], kCommands[i][1], PVec3{-3.0f + 0.5f * float(i), -1.75f, 0.0f}});
+  }
+  return WriteKitMenu(dataRoot, kCementToolsHUD, buttons, texts, {list},
+                      PCementHUDTools::CreateNamed("hudTools"));
+}
+
+// The selection HUD at the right: what is selected and the level's name.
+bool WriteCementSelectionHUD(const std::string& dataRoot) {
+  return WriteKitMenu(dataRoot, kCementSelectionHUD, {},
+                      {{"txtSelected", PVec3{1.6f, 0.6f, 0.0f}, 0.45f},
+                       {"txtLevelName", PVec3{1.6f, 0.85f, 0.0f}, 0.55f}},
+                      {}, PCementHUDSelection::CreateNamed("hudSelection"));
+}
+
 }  // namespace
 
 bool WriteCementGadgetModels(const std::string& dataRoot) {
@@ -217,12 +287,12 @@ bool WriteCementMenus(const std::string& dataRoot, PLayer* screenLayer) {
                 "/global/cement/missionSetup/title", 2}};
   for (const auto& menu : menus) {
     ok = WriteCementListMenu(dataRoot, menu.name, menu.menu, menu.title, menu.rows) && ok;
-    POCharRef* charRef = POCharRef::CreateNamed(menu.name);
-    charRef->CreateFrame();
-    charRef->SetCharFileName(menu.name);
-    charRef->SetPosition(PVec3{0.0f, 0.0f, 0.3f});
-    screenLayer->AddChild(charRef);
+    AddCementMenuRef(screenLayer, menu.name);
   }
+  ok = WriteCementToolsHUD(dataRoot) && ok;
+  ok = WriteCementSelectionHUD(dataRoot) && ok;
+  AddCementMenuRef(screenLayer, kCementToolsHUD);
+  AddCementMenuRef(screenLayer, kCementSelectionHUD);
   return ok;
 }
 }  // namespace citygen

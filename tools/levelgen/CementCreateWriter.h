@@ -30,6 +30,10 @@ inline constexpr const char* kCementEntityBrowser = "cementEntityBrowser";
 inline constexpr const char* kCementAttributeEditor = "cementAttributeEditor";
 inline constexpr const char* kCementMissionSetup = "cementMissionSetup";
 inline constexpr const char* kCementAttrRowStyle = "cementAttrRow";
+inline constexpr const char* kCementToolsHUD = "cementHUDTools";
+inline constexpr const char* kCementSelectionHUD = "cementHUDSelection";
+// The tool list's slots: every tool of the editor's layer has one.
+inline constexpr int kCementToolSlots = 8;
 
 // The gadgets' models under the data root.
 bool WriteCementGadgetModels(const std::string& dataRoot);
@@ -39,8 +43,8 @@ PCementCharCategory* CementGadgetCharDefs();
 bool WriteCementGadgetEntities(const std::string& dataRoot, TiXmlElement& list);
 // The gadgets' editable attribute lists appended (the caller owns them).
 void AddCementGadgetAttributes(PBaseArray<PNode>& nodes);
-// The five menus and the rows' styles under the data root, their char refs added to the
-// editor's screen layer.
+// The five menus, the tools and selection HUDs and the rows' styles under the data root,
+// their char refs added to the editor's screen layer.
 bool WriteCementMenus(const std::string& dataRoot, PLayer* screenLayer);
 
 }  // namespace citygen
