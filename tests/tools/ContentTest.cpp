@@ -458,6 +458,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* character : {citygen::kCementCategoryBrowser, citygen::kCementCharrefBrowser,
                                 citygen::kCementEntityBrowser, citygen::kCementAttributeEditor,
                                 citygen::kCementMissionSetup, citygen::kCementAttrRowStyle,
+                                citygen::kCementToolsHUD, citygen::kCementSelectionHUD,
                                 "cementAttrPlus", "cementAttrMinus"}) {
     expected.insert(shared + character + ".pcb");
   }
