@@ -284,8 +284,11 @@ void PCementLevelLocation::OnStateChanged() {
       break;
     case SAVE_AS:
     case RENAME:
-      // The menu's own save-as and rename modes come with the menu itself.
+      // Save-as gives the level a new file name; a rename keeps it.
       if (PMenuCharacter* menu = m_newLevelMenu.Get()) {
+        if (menu->IsOfType(PCementMenuNewLevel::s_typeId)) {
+          static_cast<PCementMenuNewLevel*>(menu)->SetRenameMode(state == RENAME ? 1 : 0);
+        }
         menu->Enable();
       }
       break;

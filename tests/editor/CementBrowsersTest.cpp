@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GameTypesOnce.h"
+#include "MenuInCharacter.h"
 #include "editor/PCementBrowsers.h"
 #include "editor/PCementDefs.h"
 #include "editor/PCementLevel.h"
@@ -115,21 +116,7 @@ class CementBrowsersTest : public ::testing::Test {
   Menu* Init() {
     auto* menu = Menu::CreateNamed("menu");
     m_menu = menu;
-    std::vector<PDNode*> nodes(m_items.begin(), m_items.end());
-    nodes.push_back(menu);
-    for (PDNode* node : nodes) {
-      m_character->AddChild(node);
-    }
-    for (PDNode* node : nodes) {
-      node->PreInitOnce(m_character);
-    }
-    for (PDNode* node : nodes) {
-      node->InitOnce(m_character);
-    }
-    for (PDNode* node : nodes) {
-      node->PostInitOnce(m_character);
-    }
-    menu->SetActive(true);
+    menutest::InitInCharacter(m_character, m_items, menu);
     menu->RegisterEventGroupListener(kMenuEventGroup, &m_log);
     return menu;
   }

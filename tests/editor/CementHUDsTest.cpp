@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GameTypesOnce.h"
+#include "MenuInCharacter.h"
 
 #include <filesystem>
 #include <string>
@@ -144,21 +145,7 @@ class CementHUDsTest : public GameStateFixture {
     }
     auto* hud = HUD::CreateNamed("hud");
     m_hud = hud;
-    std::vector<PDNode*> nodes(m_items.begin(), m_items.end());
-    nodes.push_back(hud);
-    for (PDNode* node : nodes) {
-      m_character->AddChild(node);
-    }
-    for (PDNode* node : nodes) {
-      node->PreInitOnce(m_character);
-    }
-    for (PDNode* node : nodes) {
-      node->InitOnce(m_character);
-    }
-    for (PDNode* node : nodes) {
-      node->PostInitOnce(m_character);
-    }
-    hud->SetActive(true);
+    menutest::InitInCharacter(m_character, m_items, hud);
     return hud;
   }
   PMenuItem* Option(int index) { return static_cast<PMenuItem*>(m_items[1 + index]); }

@@ -455,11 +455,13 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
       expected.insert(shared + "textures/" + model + colour + ".dds");
     }
   }
-  for (const char* character : {citygen::kCementCategoryBrowser, citygen::kCementCharrefBrowser,
-                                citygen::kCementEntityBrowser, citygen::kCementAttributeEditor,
-                                citygen::kCementMissionSetup, citygen::kCementAttrRowStyle,
-                                citygen::kCementToolsHUD, citygen::kCementSelectionHUD,
-                                "cementAttrPlus", "cementAttrMinus"}) {
+  for (const char* character :
+       {citygen::kCementCategoryBrowser, citygen::kCementCharrefBrowser,
+        citygen::kCementEntityBrowser, citygen::kCementAttributeEditor,
+        citygen::kCementMissionSetup, citygen::kCementAttrRowStyle, citygen::kCementToolsHUD,
+        citygen::kCementSelectionHUD, citygen::kCementMainMenu, citygen::kCementNameEntry,
+        citygen::kCementTemplateChooser, citygen::kCementLevelBrowser, "cementAttrPlus",
+        "cementAttrMinus"}) {
     expected.insert(shared + character + ".pcb");
   }
   for (const std::string& model : sharedModels) {

@@ -9,6 +9,7 @@
 #include "editor/PCementBrowsers.h"
 #include "editor/PCementDefs.h"
 #include "editor/PCementHUDs.h"
+#include "editor/PCementMenus.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PXmlNodes.h"
 #include "scene/chars/POCharRef.h"
@@ -194,6 +195,64 @@ bool WriteCementSelectionHUD(const std::string& dataRoot) {
                       {}, PCementHUDSelection::CreateNamed("hudSelection"));
 }
 
+// The editor's main menu: a new level or one of the browser.
+bool WriteCementMainMenu(const std::string& dataRoot) {
+  return WriteKitMenu(
+      dataRoot, kCementMainMenu,
+      {{"btnNewLevel", "/global/cement/mainMenu/newLevel", "new_level", PVec3{0.0f, 0.3f, 0.0f}},
+       {"btnLoadLevel", "/global/cement/mainMenu/loadLevel", "load_level",
+        PVec3{0.0f, -0.3f, 0.0f}}},
+      {{"txtTitle", PVec3{-1.0f, 1.2f, 0.0f}, 1.2f, "/global/cement/mainMenu/title"}}, {},
+      PCementMenuMain::CreateNamed("mainMenu"));
+}
+
+// The name entry: the typed name under its title, next and back.
+bool WriteCementNameEntry(const std::string& dataRoot) {
+  return WriteKitMenu(
+      dataRoot, kCementNameEntry,
+      {{"btnNext", "/global/cement/browser/next", "next", PVec3{1.2f, -0.9f, 0.0f}},
+       {"btnBack", "/global/cement/browser/back", "back", PVec3{-1.2f, -0.9f, 0.0f}}},
+      {{"txtTitle", PVec3{-1.8f, 1.0f, 0.0f}, 1.0f, "/global/cement/newLevel/title"},
+       {"txtName", PVec3{-1.8f, 0.2f, 0.0f}, 0.9f}},
+      {}, PCementMenuNewLevel::CreateNamed("nameEntry"));
+}
+
+// The level browser: the list on the right, the detail area on the left, the commands along
+// the bottom.
+bool WriteCementLevelBrowser(const std::string& dataRoot) {
+  auto* list = PMenuItemGridScroller::CreateNamed("browser");
+  list->SetSizeX(1);
+  list->SetSizeY(3);
+  list->SetStyleName("menuButton");
+  list->SetButtonStyleUp("menuButton");
+  list->SetButtonStyleDown("menuButton");
+  auto* browser = PCementMenuLoadLevel::CreateNamed("levelBrowser");
+  browser->SetTitle("/global/customLevelMenu/title");
+  return WriteKitMenu(
+      dataRoot, kCementLevelBrowser,
+      {{"btnPlay", "/global/customLevelMenu/play", "play", PVec3{-2.4f, -1.4f, 0.0f}},
+       {"btnEdit", "/global/customLevelMenu/edit", "edit", PVec3{-1.4f, -1.4f, 0.0f}},
+       {"btnDelete", "/global/customLevelMenu/delete", "delete", PVec3{-0.4f, -1.4f, 0.0f}},
+       {"btnHighscores", "/global/customLevelMenu/highscores", "highscores",
+        PVec3{0.6f, -1.4f, 0.0f}},
+       {"btnWorkshopToggle", "", "workshopToggle", PVec3{1.6f, -1.4f, 0.0f}},
+       {"btnRefresh", "/global/customLevelMenu/refresh", "refresh", PVec3{2.6f, -1.4f, 0.0f}},
+       {"btnNext", "/global/cement/browser/next", "next", PVec3{kCementListX, -0.9f, 0.0f}},
+       {"btnBack", "/global/cement/browser/back", "back", PVec3{2.6f, -1.8f, 0.0f}}},
+      {{"txtTitle", PVec3{1.7f, 1.75f, 0.0f}, 1.2f},
+       {"txtSelected", PVec3{-2.2f, 1.5f, 0.0f}, 0.0f, "", "", true},
+       {"txtLevelName", PVec3{-2.8f, 1.2f, 0.0f}, 0.9f},
+       {"txtDescription", PVec3{-2.8f, 0.6f, 0.0f}, 0.5f},
+       {"txtWorkshopLoading", PVec3{-2.8f, -0.6f, 0.0f}, 0.5f},
+       {"txtTooltip", PVec3{-2.8f, -1.0f, 0.0f}, 0.45f},
+       {"browserUp", PVec3{kCementListX, 1.35f, 0.0f}, 0.0f},
+       {"browser0", PVec3{kCementListX, 0.9f, 0.0f}, 0.0f},
+       {"browser1", PVec3{kCementListX, 0.45f, 0.0f}, 0.0f},
+       {"browser2", PVec3{kCementListX, 0.0f, 0.0f}, 0.0f},
+       {"browserDown", PVec3{kCementListX, -0.4f, 0.0f}, 0.0f}},
+      {list}, browser);
+}
+
 }  // namespace
 
 bool WriteCementGadgetModels(const std::string& dataRoot) {
@@ -289,10 +348,19 @@ bool WriteCementMenus(const std::string& dataRoot, PLayer* screenLayer) {
     ok = WriteCementListMenu(dataRoot, menu.name, menu.menu, menu.title, menu.rows) && ok;
     AddCementMenuRef(screenLayer, menu.name);
   }
+  ok = WriteCementListMenu(dataRoot, kCementTemplateChooser,
+                           PCementMenuSelectTemplate::CreateNamed("templateChooser"),
+                           "/global/cement/selectTemplate/title", 0) &&
+       ok;
   ok = WriteCementToolsHUD(dataRoot) && ok;
   ok = WriteCementSelectionHUD(dataRoot) && ok;
-  AddCementMenuRef(screenLayer, kCementToolsHUD);
-  AddCementMenuRef(screenLayer, kCementSelectionHUD);
+  ok = WriteCementMainMenu(dataRoot) && ok;
+  ok = WriteCementNameEntry(dataRoot) && ok;
+  ok = WriteCementLevelBrowser(dataRoot) && ok;
+  for (const char* name : {kCementTemplateChooser, kCementToolsHUD, kCementSelectionHUD,
+                           kCementMainMenu, kCementNameEntry, kCementLevelBrowser}) {
+    AddCementMenuRef(screenLayer, name);
+  }
   return ok;
 }
 }  // namespace citygen

@@ -32,6 +32,10 @@ inline constexpr const char* kCementMissionSetup = "cementMissionSetup";
 inline constexpr const char* kCementAttrRowStyle = "cementAttrRow";
 inline constexpr const char* kCementToolsHUD = "cementHUDTools";
 inline constexpr const char* kCementSelectionHUD = "cementHUDSelection";
+inline constexpr const char* kCementMainMenu = "cementMenuMain";
+inline constexpr const char* kCementNameEntry = "cementMenuNewLevel";
+inline constexpr const char* kCementTemplateChooser = "cementMenuSelectTemplate";
+inline constexpr const char* kCementLevelBrowser = "cementMenuLoadLevel";
 // The tool list's slots: every tool of the editor's layer has one.
 inline constexpr int kCementToolSlots = 8;
 
@@ -43,7 +47,8 @@ PCementCharCategory* CementGadgetCharDefs();
 bool WriteCementGadgetEntities(const std::string& dataRoot, TiXmlElement& list);
 // The gadgets' editable attribute lists appended (the caller owns them).
 void AddCementGadgetAttributes(PBaseArray<PNode>& nodes);
-// The five menus, the tools and selection HUDs and the rows' styles under the data root,
+// The five menus of the creator, the main menu, the name entry, the template chooser, the
+// level browser, the tools and selection HUDs and the rows' styles under the data root,
 // their char refs added to the editor's screen layer.
 bool WriteCementMenus(const std::string& dataRoot, PLayer* screenLayer);
 
