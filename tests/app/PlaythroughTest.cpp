@@ -725,6 +725,7 @@ void TapReturn(int waited, int since) {
 // The script of the turns, step by step: each step waits for what it needs, acts, and moves on.
 void AfterTurn() {
   ++g_run.turn;
+  gamerun::CloseHelpWhenShown();  // the first placement's help
   if (IsQuitRequested()) {
     if (g_run.quitTurn < 0) {
       g_run.quitTurn = g_run.turn;
