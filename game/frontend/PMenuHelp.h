@@ -44,7 +44,6 @@ class PMenuHelp : public PMenuCharacter, public ITouchHandler {
   // Coming in: the controls picture; enabled with its paging buttons shown: the swipe
   // handler; going out: none.
   void OnStateChanged() override;
-  int HasMenuItems() override { return 0; }
 
   // The touch handler: every stroke is taken; a move past the swipe distance pages.
   int ClaimStroke(PTouchStroke* stroke) override;
