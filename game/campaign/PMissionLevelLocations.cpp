@@ -581,6 +581,8 @@ void PActionLevelLocation::OnStateChanged() {
           gameplay->SetStateIndex(PPlaceItemsGameplay::PLACEITEMS);
         }
         EnableLocationMenu(context, true);
+        // The help pauses first; the HUD menus then come on, so they are there when it closes.
+        ShowFirstHelp();
         if (prev == CONTROL_ITEM && inventory != nullptr) {
           if (m_reselect != nullptr) {
             inventory->SetSelectedOption(m_reselect);
@@ -588,7 +590,6 @@ void PActionLevelLocation::OnStateChanged() {
           m_reselect = nullptr;
         }
         ShowHudMenus();
-        ShowFirstHelp();
         break;
       case CONTROL_ITEM: {
         PItemController* controller = m_controlled.Get();
@@ -640,8 +641,10 @@ void PActionLevelLocation::OnStateChanged() {
         break;
     }
   }
+  // A pause ended before the post-physics step paused the gameplay has nothing to undo: a
+  // restore then would take the gameplay back to whatever came before placing.
   if (prev == GAMEPLAY_PAUSED && (now == ACTION_PLACEMENT || now == CONTROL_ITEM) &&
-      gameplay != nullptr) {
+      gameplay != nullptr && gameplay->GetStateIndex() == PPlaceItemsGameplay::PAUSED) {
     gameplay->SetPaused(false);
   }
 }
