@@ -641,11 +641,15 @@ void PActionLevelLocation::OnStateChanged() {
         break;
     }
   }
-  // A pause ended before the post-physics step paused the gameplay has nothing to undo: a
-  // restore then would take the gameplay back to whatever came before placing.
+  // A pause ended before the post-physics step paused the gameplay leaves it where it is (a
+  // restore would take it back to what came before placing); only the game's pause is undone.
   if (prev == GAMEPLAY_PAUSED && (now == ACTION_PLACEMENT || now == CONTROL_ITEM) &&
-      gameplay != nullptr && gameplay->GetStateIndex() == PPlaceItemsGameplay::PAUSED) {
-    gameplay->SetPaused(false);
+      gameplay != nullptr) {
+    if (gameplay->GetStateIndex() == PPlaceItemsGameplay::PAUSED) {
+      gameplay->SetPaused(false);
+    } else {
+      GetSettings()->SetGamePause(0);
+    }
   }
 }
 

@@ -747,6 +747,7 @@ TEST_F(GameplayLocationTest, TheActionLocationPlacesControlsAnItemAndComesBack) 
   location.SetStateIndex(L::GAMEPLAY_PAUSED);
   location.RestorePreviousState();
   EXPECT_EQ(Gameplay(), G::PLACEITEMS);
+  EXPECT_EQ(GetSettings()->GetGamePause(), 0);
 
   // An item with a controller takes control; a second use changes nothing.
   auto item = [](const char* name, PItemController* controller) {
