@@ -20,6 +20,7 @@
 #include "game/campaign/PMissionLevelLocations.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
+#include "game/frontend/PDialogHUD.h"
 #include "game/frontend/PKWMenuSpacebuckStore.h"
 #include "game/frontend/PMenuCustomItemLevelSelect.h"
 #include "game/frontend/PMenuHelp.h"
@@ -50,6 +51,7 @@ struct SRun : gamerun::SSteps {
   bool firstHelpPaging = true;
   int stateAfterHelp = -1;
   std::string pageCounter;
+  int browserPages = -1;  // the dialog HUD's browsable dialogs
   bool storeListed = false;
   int basketAfterAdd = 0;
   int balanceAfterAdd = 0;
@@ -167,6 +169,8 @@ void StoreSteps(int waited) {
         }
         g_run.pageCounter =
             counter != nullptr && counter->GetText() != nullptr ? counter->GetText() : "<none>";
+        PDialogHUD* dialogs = PDialogHUD::GetCurrent();
+        g_run.browserPages = dialogs != nullptr ? dialogs->GetPageCount() : -1;
         Press(help, "continue");
         g_run.Next();
       } else if (waited > 120) {
@@ -306,7 +310,9 @@ TEST(MissionMenusRun, TheFirstHelpPausesAndTheStoreBuysOrGivesBack) {
   EXPECT_TRUE(g_run.firstHelpPaused) << "the help pauses the play";
   EXPECT_EQ(g_run.firstHelpControls, PMenuHelp::kControlsPC);
   EXPECT_FALSE(g_run.firstHelpPaging) << "the first help has no paging: Return closes it";
-  EXPECT_EQ(g_run.pageCounter, "1/1") << "the help alone: the level has no browser dialogs";
+  EXPECT_GT(g_run.browserPages, 0) << "the dialog list's browser dialogs";
+  EXPECT_EQ(g_run.pageCounter, "1/" + std::to_string(g_run.browserPages + 1))
+      << "the help and the browser's pages";
   EXPECT_TRUE(g_run.storeListed) << "the four offers of \"spacebuckStore\"";
   EXPECT_EQ(g_run.basketAfterAdd, 1);
   EXPECT_EQ(g_run.balanceAfterAdd, kBalance - 2000000) << "taken as it enters the basket";

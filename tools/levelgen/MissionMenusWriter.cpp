@@ -14,9 +14,6 @@ namespace citygen {
 
 namespace {
 
-constexpr const char* kHelpCharacter = "missionHelp";
-constexpr const char* kStoreCharacter = "spacebuckStore";
-constexpr const char* kCustomItemLevelsCharacter = "customItemLevelSelect";
 constexpr int kMenuListSlots = 3;
 constexpr float kMenuListX = 1.6f;
 

@@ -30,7 +30,6 @@
 #include "gfx/text/P3DText.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
-#include "scene/entities/PEntity.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/PObjSwitch.h"
 #include "services/input/PTouchStroke.h"
@@ -52,6 +51,14 @@ const char* kStore = R"(<spacebuckStore>
       <Quantity>1</Quantity></node></CreditedItems></node>
   <node name="GiveDiscount" type="OstrelStoreItem"><SpacebuckCost>10000000</SpacebuckCost></node>
 </spacebuckStore>)";
+// Two dialogs of the help's browser, in the list's order, and one other between them.
+const char* kDialogs = R"(<tutorialDialogs>
+  <node name="tipA" type="ContextDialog"><DialogText>tipA</DialogText>
+    <ShowInBrowser>1</ShowInBrowser></node>
+  <node name="plain" type="ContextDialog"><DialogText>plain</DialogText></node>
+  <node name="tipB" type="ContextDialog"><DialogText>tipB</DialogText>
+    <ShowInBrowser>1</ShowInBrowser></node>
+</tutorialDialogs>)";
 const char* kTexts = R"(<texts><global>
   <glossary><thousandSeperator>,</thousandSeperator><decimalSeperator>.</decimalSeperator></glossary>
   <shopMenu><credits>Account: $%dM</credits><itemCost>$%sM</itemCost><basket>Basket: %s</basket>
@@ -95,12 +102,6 @@ class MissionMenusTest : public ::testing::Test {
       PDNode* charRef = character->GetCharRef();
       character->FinalCleanup();
       delete charRef;  // and its character
-    }
-    for (PEntity* entity : m_entities) {
-      for (PBehaviour* behaviour : entity->GetBehaviours()) {
-        delete behaviour;
-      }
-      delete entity;
     }
     m_state->SetLevelLocation(nullptr);
     delete m_location;
@@ -161,21 +162,13 @@ class MissionMenusTest : public ::testing::Test {
   }
 
   // The help's character: the platform switch with its four pictures, the page counter and
-  // the paging buttons; the dialog HUD with two dialogs of the browser and one other.
+  // the paging buttons; the dialog HUD with its text over a dialog list of two browser dialogs
+  // and one other.
   PMenuHelp* AddHelp() {
-    m_dialogs = Initialise(NewCharacter("dialogs"), PDialogHUD::CreateNamed("dialogHUD"));
-    auto* entity = PEntity::CreateNamed("dialogsEntity");
-    m_entities.push_back(entity);
-    for (const char* name : {"tipA", "plain", "tipB"}) {
-      auto* dialog = PContextDialog::CreateNamed(name);
-      dialog->SetDialogText(name);
-      if (std::string(name) != "plain") {
-        const int on = 1;
-        dialog->SetAttribute("ShowInBrowser", &on);
-      }
-      entity->AddBehaviour(dialog);
-    }
-    m_dialogs->SetEntity(entity);
+    packtest::WriteText(m_dir + "/media/config/tutorialDialogs.xml", kDialogs);
+    PCharacter* dialogs = NewCharacter("dialogs");
+    AddObject(dialogs, "dialogText", true);
+    m_dialogs = Initialise(dialogs, PDialogHUD::CreateNamed("dialogHUD"));
     m_help = NewCharacter("help");
     PObject* platforms = PObjSwitch::CreateNamed(PMenuHelp::kPlatformSwitch);
     m_help->AddChild(platforms);
@@ -231,7 +224,6 @@ class MissionMenusTest : public ::testing::Test {
   PCharacter* m_help = nullptr;
   std::vector<PCharacter*> m_characters;
   std::vector<PMenuCharacter*> m_menus;
-  std::vector<PEntity*> m_entities;
 };
 
 TEST_F(MissionMenusTest, TheHelpShowsTheControlsOfTheInputInUse) {
@@ -271,11 +263,13 @@ TEST_F(MissionMenusTest, TheHelpPagesIntoTheDialogBrowserAndReturnsWhereItCameFr
   ASSERT_TRUE(RunUntil(help, PMenuHelp::ENABLED));
   EXPECT_EQ(Press(help, "next"), 1);
   EXPECT_EQ(m_dialogs->GetPageIndex(), 1);
-  EXPECT_STREQ(m_dialogs->GetShownText(), "tipA");
   EXPECT_FALSE(help->IsEnabled());
+  ASSERT_TRUE(RunUntil(m_dialogs, PDialogHUD::ENABLED));
+  EXPECT_STREQ(m_dialogs->GetShownText(), "tipA");
   m_dialogs->Reset();
   EXPECT_EQ(Press(help, "prev"), 1);
   EXPECT_EQ(m_dialogs->GetPageIndex(), 2);
+  ASSERT_TRUE(RunUntil(m_dialogs, PDialogHUD::ENABLED));
   EXPECT_STREQ(m_dialogs->GetShownText(), "tipB");
   m_dialogs->GoToPage(0);
   EXPECT_EQ(m_dialogs->GetPageIndex(), -1);
