@@ -581,6 +581,8 @@ void PActionLevelLocation::OnStateChanged() {
           gameplay->SetStateIndex(PPlaceItemsGameplay::PLACEITEMS);
         }
         EnableLocationMenu(context, true);
+        // The help pauses first; the HUD menus then come on, so they are there when it closes.
+        ShowFirstHelp();
         if (prev == CONTROL_ITEM && inventory != nullptr) {
           if (m_reselect != nullptr) {
             inventory->SetSelectedOption(m_reselect);
@@ -588,7 +590,6 @@ void PActionLevelLocation::OnStateChanged() {
           m_reselect = nullptr;
         }
         ShowHudMenus();
-        ShowFirstHelp();
         break;
       case CONTROL_ITEM: {
         PItemController* controller = m_controlled.Get();
@@ -640,9 +641,15 @@ void PActionLevelLocation::OnStateChanged() {
         break;
     }
   }
+  // A pause ended before the post-physics step paused the gameplay leaves it where it is (a
+  // restore would take it back to what came before placing); only the game's pause is undone.
   if (prev == GAMEPLAY_PAUSED && (now == ACTION_PLACEMENT || now == CONTROL_ITEM) &&
       gameplay != nullptr) {
-    gameplay->SetPaused(false);
+    if (gameplay->GetStateIndex() == PPlaceItemsGameplay::PAUSED) {
+      gameplay->SetPaused(false);
+    } else {
+      GetSettings()->SetGamePause(0);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include "game/frontend/PDialogHUD.h"
 #include "game/frontend/PHUDItemTouch.h"
 #include "game/frontend/PMain.h"
+#include "game/frontend/PMenuHelp.h"
 #include "game/frontend/PMenuPlaceItemsHUD.h"
 #include "gamemodule/PLevelLocation.h"
 #include "engine/typenames/PTypeLists.h"
@@ -66,8 +67,17 @@ class PMissionHUDs : public IMissionFrontEnd, public IGameplayHUDs, public ISide
     SetContextOption(kHelpButton, &m_help);
   }
   void SetMainMenuStartState(int state) override { PMain::SetNextStartState(state); }
-  // The in-mission help pages are not built: nothing opens.
-  void ShowHelpControls() override {}
+  void ShowHelpControls() override {
+    PLevelLocation* location = GetLevelLocation();
+    auto* help =
+        location != nullptr
+            ? static_cast<PMenuHelp*>(location->GetMenuCharacterByType(PMenuHelp::s_typeId))
+            : nullptr;
+    if (help != nullptr) {
+      help->SetPagingVisible(true);
+      help->Show(false);
+    }
+  }
 
   // IGameplayHUDs.
   void SetContextOption(int button, IContextOption* option) override {

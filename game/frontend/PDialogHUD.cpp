@@ -22,6 +22,7 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
 #include "game/frontend/PContextHUD.h"
+#include "game/frontend/PMenuHelp.h"
 #include "game/world/PActionItem.h"
 #include "game/world/POstrelInventory.h"
 #include "gamemodule/PLevelLocation.h"
@@ -823,8 +824,9 @@ void PDialogHUD::GoToPage(int page) {
   if (page <= 0) {
     m_page = -1;
     Disable();
-    if (PMenuCharacter* help = LocationMenu("PMenuHelp")) {
-      help->Enable();
+    if (auto* help = static_cast<PMenuHelp*>(LocationMenu("PMenuHelp"))) {
+      help->SetPagingVisible(true);
+      help->Show(true);
     }
     return;
   }

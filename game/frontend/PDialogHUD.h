@@ -173,8 +173,10 @@ class PDialogHUD : public PMenuCharacter {
   // "CarBlocked", unless a level editor level is played, the help is off, touch input is in
   // use or the mission shows no dialogs.
   void ShowCarBlockedDialog();
-  // The browser: page 0 the help screen, 1..N the browsable dialogs.
+  // The browser: page 0 the help screen (with its paging), 1..N the browsable dialogs.
   void GoToPage(int page);
+  // N, the number of browsable dialogs.
+  int GetPageCount() const { return int(m_browser.size()); }
   void PreviousPage();
   void NextPage();
   // The queue emptied (its temporary dialogs deleted), no state change.

@@ -5,11 +5,5 @@
 
 // The front end's list-browser menus.
 
-// The custom item level select menu.
-PNODE_PLAIN_CLASS(PMenuCustomItemLevelSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
-
-// The spacebuck store.
-PNODE_PLAIN_CLASS(PKWMenuSpacebuckStore, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
-
 // The mission select on the globe.
 PNODE_PLAIN_CLASS(PKWMenuMissionSelectEarth, PCementMenuNodeBrowser, PCementMenuNodeBrowser);

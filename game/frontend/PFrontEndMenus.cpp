@@ -22,8 +22,6 @@ PNODE_PLAIN_DEFINE(PMenuSaveLoad, PMenuCharacter, "MenuSaveLoad");
 
 PNODE_PLAIN_DEFINE(PMenuCredits, PMenuCharacter, "MenuCredits");
 
-PNODE_PLAIN_DEFINE(PMenuHelp, PMenuCharacter, "MenuHelp");
-
 namespace {
 
 bool Is(const char* name, const char* expected) {

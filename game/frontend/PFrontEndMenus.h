@@ -70,6 +70,3 @@ class PMenuCredits : public PMenuCharacter {
   PAniPlayer* m_roll = nullptr;
   int m_texts = 0;
 };
-
-// The help pages.
-PNODE_PLAIN_CLASS(PMenuHelp, PMenuCharacter, PMenuCharacter);

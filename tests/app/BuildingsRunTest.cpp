@@ -212,6 +212,7 @@ bool PlaceBombBeside(const SBuildingSeen& target) {
 
 void AfterTurn() {
   ++g_run.turn;
+  gamerun::CloseHelpWhenShown();  // the first placement's help
   if (IsQuitRequested()) {
     return;
   }

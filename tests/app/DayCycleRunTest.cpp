@@ -221,6 +221,7 @@ void AfterCreditsTurn() {
 bool g_credits = false;
 void AfterTurn() {
   ++g_run.turn;
+  gamerun::CloseHelpWhenShown();  // the first placement's help
   if (IsQuitRequested()) {
     return;
   }

@@ -96,6 +96,7 @@ T* MenuOf(PMain* main) {
 
 void AfterTurn() {
   ++g_run.turn;
+  gamerun::CloseHelpWhenShown();  // the first placement's help
   if (IsQuitRequested()) {
     return;
   }

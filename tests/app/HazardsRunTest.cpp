@@ -126,6 +126,7 @@ int PointsTotal() {
 
 void AfterTurn() {
   ++g_run.turn;
+  gamerun::CloseHelpWhenShown();  // the first placement's help
   if (IsQuitRequested()) {
     return;
   }

@@ -494,6 +494,21 @@ void WatchCollecting() {
   }
   g_run.coinGifts = g_coins.gifts;
   auto* action = dynamic_cast<PPlaceItemsAction*>(GetPlaceItemsGameplay());
+  // Once every item is placed, every few turns the pointer goes over the first piece of debris
+  // inside the collect area, as a player would chase it: where pieces land varies between runs.
+  PCamera* camera = GetCameraMaster()->GetCurrentCamera();
+  if (action != nullptr && camera != nullptr && g_run.step >= 20 &&
+      (g_run.turn - g_run.holdTurn) % 8 == 4) {
+    for (const auto& record : action->GetDroppedActors()) {
+      if (record->actor.Get() != nullptr && record->source.Get() != nullptr &&
+          record->outside == 0) {
+        PVec2 screen{};
+        camera->WorldToScreen(record->position, screen);
+        Push({SInput::kPointer, int(screen.x), int(screen.y)});
+        break;
+      }
+    }
+  }
   std::vector<PPxActor*> now;
   if (action != nullptr) {
     PBaseArray<PPxActor>& list = action->GetPulledActors();
@@ -725,6 +740,7 @@ void TapReturn(int waited, int since) {
 // The script of the turns, step by step: each step waits for what it needs, acts, and moves on.
 void AfterTurn() {
   ++g_run.turn;
+  gamerun::CloseHelpWhenShown();  // the first placement's help
   if (IsQuitRequested()) {
     if (g_run.quitTurn < 0) {
       g_run.quitTurn = g_run.turn;

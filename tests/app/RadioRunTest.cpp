@@ -80,6 +80,7 @@ std::vector<PRadioReceiver*> Receivers() {
 
 void AfterTurn() {
   ++g_run.turn;
+  gamerun::CloseHelpWhenShown();  // the first placement's help
   if (IsQuitRequested()) {
     return;
   }

@@ -25,6 +25,7 @@
 #include "core/PackTestFiles.h"
 #include "engine/PDNode.h"
 #include "engine/PEventTypes.h"
+#include "game/frontend/PMenuHelp.h"
 #include "game/master/OstrelMaster.h"
 #include "gamemodule/PLevelLocation.h"
 #include "scene/level/PLevel.h"
@@ -208,6 +209,26 @@ inline void TapReturnEvery20(int waited) {
     event.key.keysym.scancode = SDL_SCANCODE_RETURN;
     event.key.keysym.sym = SDLK_RETURN;
     SDL_PushEvent(&event);
+  }
+}
+
+// The help that the first placement of the first mission shows, closed as a player closes it:
+// Return (the advance button) pressed once it stands shown and let go two turns later. Called
+// after every turn of a run that plays that mission.
+inline void CloseHelpWhenShown() {
+  static int held = 0;
+  if (held > 0) {
+    if (--held == 0) {
+      Key(SDLK_RETURN, false);
+    }
+    return;
+  }
+  PLevelLocation* location = GetLevelLocation();
+  PMenuCharacter* help =
+      location != nullptr ? location->GetMenuCharacterByType(PMenuHelp::s_typeId) : nullptr;
+  if (help != nullptr && help->GetStateIndex() == PMenuCharacter::ENABLED) {
+    Key(SDLK_RETURN, true);
+    held = 2;
   }
 }
 

@@ -37,6 +37,7 @@
 #include "tools/levelgen/FrontEndOptionsWriter.h"
 #include "tools/levelgen/FrontEndWriter.h"
 #include "tools/levelgen/ItemHudsWriter.h"
+#include "tools/levelgen/MissionMenusWriter.h"
 #include "tools/levelgen/DayCycleWriter.h"
 #include "tools/levelgen/StreetLifeWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
@@ -332,9 +333,11 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   expected.insert(shared + citygen::kQuakeFXModel + ".xml");
   expected.insert(shared + "textures/" + citygen::kQuakeFXModel + "_dust.dds");
   sharedModels.push_back(citygen::kMissionPuffModel);
-  // The item HUDs, packed, and the item highlighter.
-  for (const char* character : {citygen::kItemHudCharacter, citygen::kRadialMenuCharacter,
-                                citygen::kItemToolbarCharacter}) {
+  // The item HUDs and the mission's help, store and custom item levels, packed, and the item
+  // highlighter.
+  for (const char* character :
+       {citygen::kItemHudCharacter, citygen::kRadialMenuCharacter, citygen::kItemToolbarCharacter,
+        citygen::kHelpCharacter, citygen::kStoreCharacter, citygen::kCustomItemLevelsCharacter}) {
     expected.insert(shared + character + ".pcb");
   }
   sharedModels.push_back(citygen::kItemHighlighterModel);

@@ -18,25 +18,16 @@ namespace {
 constexpr float kListX = 2.3f;
 constexpr int kListSlots = 3;
 
-PMenuItemGridScroller* List() {
-  auto* browser = PMenuItemGridScroller::CreateNamed("browser");
-  browser->SetSizeX(1);
-  browser->SetSizeY(kListSlots);
-  browser->SetStyleName("menuButton");
-  browser->SetButtonStyleUp("menuButton");
-  browser->SetButtonStyleDown("menuButton");
-  return browser;
-}
+PMenuItemGridScroller* List() { return KitList(kListSlots); }
 
 // The title, the selected entry's line and the list's slots with its page buttons.
 std::vector<SKitText> ListTexts() {
-  return {{"txtTitle", PVec3{1.7f, 1.75f, 0.0f}, 1.2f},
-          {"txtSelected", PVec3{1.7f, -0.75f, 0.0f}, 0.7f},
-          {"browserUp", PVec3{kListX, 1.35f, 0.0f}, 0.0f},
-          {"browser0", PVec3{kListX, 0.9f, 0.0f}, 0.0f},
-          {"browser1", PVec3{kListX, 0.45f, 0.0f}, 0.0f},
-          {"browser2", PVec3{kListX, 0.0f, 0.0f}, 0.0f},
-          {"browserDown", PVec3{kListX, -0.4f, 0.0f}, 0.0f}};
+  std::vector<SKitText> texts = {{"txtTitle", PVec3{1.7f, 1.75f, 0.0f}, 1.2f},
+                                 {"txtSelected", PVec3{1.7f, -0.75f, 0.0f}, 0.7f}};
+  for (const SKitText& frame : KitListFrames(kListX, 1.35f, kListSlots)) {
+    texts.push_back(frame);
+  }
+  return texts;
 }
 
 void AddCharRef(PLayer* layer, const char* name) {

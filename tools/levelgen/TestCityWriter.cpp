@@ -109,6 +109,7 @@
 #include "tools/levelgen/DayCycleWriter.h"
 #include "tools/levelgen/StreetLifeWriter.h"
 #include "tools/levelgen/CityPlan.h"
+#include "tools/levelgen/MissionMenusWriter.h"
 #include "tools/levelgen/SurvivalScreensWriter.h"
 #include "ui/menu/PMenuCursor.h"
 #include "ui/menu/PMenuItem.h"
@@ -2545,6 +2546,7 @@ struct SScreenPart {
   PVec3 at;
   float scale = 1.0f;
   const char* parent = "";  // an earlier part of the menu, "" for the root
+  const char* type = "";    // the frame's object class ("" a plain object)
 };
 
 // A clip of an animation block: its name and frame range.
@@ -2813,7 +2815,7 @@ bool SaveMissionMenu(const std::string& folder, const char* name,
     for (const auto& [frameName, frame] : frames) {
       parent = frameName == text.parent ? frame : parent;
     }
-    RwFrame* frame = NamedFrame(parent, text.name, text.at);
+    RwFrame* frame = NamedFrame(parent, text.name, text.at, text.type);
     frames.emplace_back(text.name, frame);
     if (text.kind != SScreenPart::kPlain) {
       AddAtomic(frame, (std::string(text.name) + "Shape").c_str(), "3DText",
@@ -3002,6 +3004,7 @@ bool WriteMissionScreens(const std::string& folder) {
        ok;
   ok = WriteMissionEndScreens(folder) && ok;
   PLayer* layer = PLayer::Create("commonOstrelMissionsScreens");
+  ok = WriteMissionMenus(folder, layer) && ok;
   for (const char* name :
        {kBriefing, kInGameMenu, kResultsScreen, kEndDialog, kPauseMenu, kSelectionScreen}) {
     POCharRef* charRef = POCharRef::CreateNamed(name);
@@ -4894,9 +4897,34 @@ bool WriteKitMenu(const std::string& folder, const char* name,
   std::vector<SScreenPart> parts;
   for (const SKitText& text : texts) {
     parts.push_back({text.plain ? SScreenPart::kPlain : SScreenPart::kText, text.name, text.at,
-                     text.scale, text.parent});
+                     text.scale, text.parent, text.type});
   }
   return SaveMissionMenu(folder, name, menuButtons, rows, parts, items, shows);
+}
+
+PMenuItemGridScroller* KitList(int slots) {
+  auto* browser = PMenuItemGridScroller::CreateNamed("browser");
+  browser->SetSizeX(1);
+  browser->SetSizeY(slots);
+  browser->SetStyleName(kMenuStyle);
+  browser->SetButtonStyleUp(kMenuStyle);
+  browser->SetButtonStyleDown(kMenuStyle);
+  return browser;
+}
+
+std::vector<SKitText> KitListFrames(float x, float top, int slots) {
+  // The frames' names live as long as the program: they are kept once per slot.
+  static std::vector<std::string> names;
+  while (int(names.size()) < slots) {
+    names.push_back("browser" + std::to_string(names.size()));
+  }
+  std::vector<SKitText> frames = {{"browserUp", PVec3{x, top, 0.0f}, 0.0f}};
+  for (int i = 0; i < slots; ++i) {
+    frames.push_back(
+        {names[std::size_t(i)].c_str(), PVec3{x, top - 0.45f * float(i + 1), 0.0f}, 0.0f});
+  }
+  frames.push_back({"browserDown", PVec3{x, top - 0.45f * float(slots) - 0.4f, 0.0f}, 0.0f});
+  return frames;
 }
 
 bool WriteKitLayer(const std::string& folder, PLayer* layer) {

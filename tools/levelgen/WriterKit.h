@@ -13,6 +13,7 @@ class PBehaviour;
 class PDNode;
 class PLayer;
 class PMenuCharacter;
+class PMenuItemGridScroller;
 
 namespace citygen {
 
@@ -62,6 +63,8 @@ struct SKitText {
   // nothing.
   const char* parent = "";
   bool plain = false;
+  // The frame's object class ("" a plain object; "ObjSwitch" a switch of its child frames).
+  const char* type = "";
 };
 // A button of a kit menu in the menu style, with its text key and pressed event.
 struct SKitButton {
@@ -77,6 +80,11 @@ struct SKitButton {
 bool WriteKitMenu(const std::string& folder, const char* name,
                   const std::vector<SKitButton>& buttons, const std::vector<SKitText>& texts,
                   const std::vector<PDNode*>& items, PMenuCharacter* shows);
+// A node browser's list: the grid scroller "browser" of one column of that many slots in the
+// menu style, and its frames at x: the page-up button at top, the slots "browser0"... a step
+// of 0.45 below it, the page-down button under the last.
+PMenuItemGridScroller* KitList(int slots);
+std::vector<SKitText> KitListFrames(float x, float top, int slots);
 // The layer's record and editor form (the layer is deleted).
 bool WriteKitLayer(const std::string& folder, PLayer* layer);
 // The menu's backdrop world, its scene file (a camera at eye looking at target, lights) and

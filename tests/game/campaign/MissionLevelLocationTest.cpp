@@ -743,6 +743,11 @@ TEST_F(GameplayLocationTest, TheActionLocationPlacesControlsAnItemAndComesBack) 
   location.RestorePreviousState();
   EXPECT_EQ(location.GetStateIndex(), PActionLevelLocation::ACTION_PLACEMENT);
   EXPECT_EQ(Gameplay(), G::PLACEITEMS);
+  // A pause ended before any physics step leaves the gameplay placing.
+  location.SetStateIndex(L::GAMEPLAY_PAUSED);
+  location.RestorePreviousState();
+  EXPECT_EQ(Gameplay(), G::PLACEITEMS);
+  EXPECT_EQ(GetSettings()->GetGamePause(), 0);
 
   // An item with a controller takes control; a second use changes nothing.
   auto item = [](const char* name, PItemController* controller) {
