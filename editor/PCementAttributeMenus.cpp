@@ -24,14 +24,14 @@ PString AttributeCaption(const char* name) {
   return text.IsEmpty() ? PString(name) : text;
 }
 
-// Return or S is down.
-bool NextKeyDown() {
+// Return or S went down this frame.
+bool NextKeyPressed() {
   PControllerMaster* keys = GetControllerMaster();
   if (keys == nullptr) {
     return false;
   }
   for (int key : PCementMenuAttributeEditor::kKeysNext) {
-    if (keys->IsKeyDown(key) != 0) {
+    if (keys->WasKeyPressed(key) != 0) {
       return true;
     }
   }
@@ -82,7 +82,7 @@ void PCementMenuAttributeEditor::PostInitOnce(PDNode* group) {
 
 void PCementMenuAttributeEditor::FrameMove(float dt) {
   PCementMenuNodeBrowser::FrameMove(dt);
-  if (m_next.Pressed(NextKeyDown()) && IsEnabled() != 0) {
+  if (NextKeyPressed() && IsEnabled() != 0) {
     OnNext();
   }
 }
@@ -227,7 +227,7 @@ void PCementMenuMissionSetup::PostInitOnce(PDNode* group) {
 
 void PCementMenuMissionSetup::FrameMove(float dt) {
   PCementMenuNodeBrowser::FrameMove(dt);
-  if (m_next.Pressed(NextKeyDown()) && IsEnabled() != 0) {
+  if (NextKeyPressed() && IsEnabled() != 0) {
     OnNext();
   }
 }

@@ -155,8 +155,7 @@ void PCementMenuCharrefBrowser::InitOnce(PDNode* group) {
 void PCementMenuCharrefBrowser::FrameMove(float dt) {
   PCementMenuNodeBrowser::FrameMove(dt);
   PControllerMaster* keys = GetControllerMaster();
-  const bool pressed = m_random.Pressed(keys != nullptr && keys->IsKeyDown(kKeyRandom) != 0);
-  if (GetStateIndex() != DISABLED && pressed) {
+  if (GetStateIndex() != DISABLED && keys != nullptr && keys->WasKeyPressed(kKeyRandom) != 0) {
     SelectRandom();
   }
 }

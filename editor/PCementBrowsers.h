@@ -15,18 +15,6 @@ class PMenuItemAttrEditor;
 // edit values in place (an entity's attributes, the mission set-up). Each is a node browser on
 // a menu model of the editor level. Main thread only.
 
-// A key's going down as a menu sees it from one of its frames to the next. In the running game
-// a key event sets the key down before the frame's key update, which then finds no change:
-// the controller master's "pressed" of that key stays false.
-struct SCementKeyEdge {
-  bool held = false;
-  bool Pressed(bool down) {
-    const bool pressed = down && !held;
-    held = down;
-    return pressed;
-  }
-};
-
 // The char categories of the level that the editor offers. A choice closes the menu; back
 // closes it with nothing chosen.
 class PCementMenuCategoryBrowser : public PCementMenuNodeBrowser {
@@ -98,7 +86,6 @@ class PCementMenuCharrefBrowser : public PCementMenuNodeBrowser {
   PCharInfoCategory* m_category = nullptr;
   PBaseArray<PNode> m_definitions;
   PString m_text;
-  SCementKeyEdge m_random;
 };
 
 // The entity types a char definition may bring along. With none or one it closes itself as
@@ -185,7 +172,6 @@ class PCementMenuAttributeEditor : public PCementMenuNodeBrowser {
   PBaseArray<PNode> m_attributes;
   int m_accepted = 0;
   PString m_text;
-  SCementKeyEdge m_next;
 };
 
 // The mission values of the edited level: the contract reward, the two rank scores, the
@@ -242,5 +228,4 @@ class PCementMenuMissionSetup : public PCementMenuNodeBrowser {
   PBaseArray<PNode> m_entries;
   PNode* m_mission = nullptr;
   PString m_text;
-  SCementKeyEdge m_next;
 };

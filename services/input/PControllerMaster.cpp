@@ -1,5 +1,6 @@
 #include "services/input/PControllerMaster.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,7 @@ void PControllerMaster::Reset() {
   for (PKeyButton& key : m_keys) {
     key = PKeyButton{};
   }
+  std::memset(m_keysAtUpdate, 0, sizeof m_keysAtUpdate);
   m_typedText = "";
   m_inputControls = kUnset;
   m_touchDigitizer = 0;
@@ -42,8 +44,9 @@ void PControllerMaster::Reset() {
 
 void PControllerMaster::Update(float dt) {
   for (int code = 0; code < kKeyCount; ++code) {
-    m_keys[code].previous = m_keys[code].current;
+    m_keys[code].previous = m_keysAtUpdate[code];
     m_keys[code].current = (g_KeyboardSnapshot[code] & 0x80) != 0;
+    m_keysAtUpdate[code] = std::uint8_t(m_keys[code].current);
   }
   auto* keyboard = static_cast<FWInputDeviceKeyboard*>(FWInputFindDevice(FWInputDevice::kKeyboard));
   std::string typed = keyboard != nullptr ? keyboard->TakeTypedText() : std::string();

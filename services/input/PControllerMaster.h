@@ -27,7 +27,9 @@ class PControllerMaster {
   // The construction state again (tests).
   void Reset();
 
-  // First phase: keys, typed text, controller.
+  // First phase: keys, typed text, controller. A key's previous value is its value at the last
+  // Update, so a key event's SetKey in between (the key-down callbacks run before the frame's
+  // Update) leaves the frame its press or release.
   void Update(float dt);
   // Second phase: the pointer as a touch (touch mode without a touch screen), the
   // controller's mappings, the touch master.
@@ -60,6 +62,7 @@ class PControllerMaster {
   PController m_controller;
   int m_anyConnected = 0;
   PKeyButton m_keys[kKeyCount];
+  std::uint8_t m_keysAtUpdate[kKeyCount] = {};  // each key's current value after the last Update
   PString m_typedText;
   int m_inputControls = kUnset;
   int m_touchDigitizer = 0;

@@ -46,6 +46,7 @@
 #include "ui/menu/PMenuItemAttrEditor.h"
 #include "ui/menu/PMenuItemButton.h"
 #include "ui/menu/PMenuItemGridScroller.h"
+#include "FrontEndRunSteps.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/ScopedEnv.h"
@@ -140,8 +141,10 @@ struct SRun : gamerun::SSteps {
   std::vector<std::string> entityTypes;
   std::vector<std::string> attributes;        // the attribute editor's entries, before and
   std::vector<std::string> attributesEdited;  // after the plus
-  std::string carried;                        // what the painter carries after Return
-  std::vector<std::string> placed;            // the item boxes after the clicks and the undos
+  std::string cancelled;                      // the object made for the attributes that "back" left
+  std::string afterCancel;          // then: the creator's state and whether the object is gone
+  std::string carried;              // what the painter carries after Return
+  std::vector<std::string> placed;  // the item boxes after the clicks and the undos
   std::vector<std::string> afterUndo;
   std::vector<std::string> setupEntries;  // the mission set-up's entries
   int rewardBefore = -1;                  // the mission's contract reward, before and after
@@ -611,6 +614,22 @@ std::vector<std::string> PlacedBoxes(PKWCementLevelLocation* editor) {
   return boxes;
 }
 
+// The creator, when it is the current tool.
+PCementToolCreator* Creator() {
+  PCementToolManager* manager = PCementToolManager::GetInstance();
+  PCementTool* tool = manager != nullptr ? manager->GetCurrentTool() : nullptr;
+  return tool != nullptr && tool->IsOfType(PCementToolCreator::s_typeId)
+             ? static_cast<PCementToolCreator*>(tool)
+             : nullptr;
+}
+
+// Whether the level's main group holds a node of that name.
+bool InLevel(const std::string& name) {
+  PLevel* level = GetCurrentLevel();
+  PLayer* main = level != nullptr ? level->GetMainGroup() : nullptr;
+  return main != nullptr && main->GetObjectByName(name.c_str()) != nullptr;
+}
+
 // Waits for the menu to show; a failure after a while.
 bool WaitShown(PMenuCharacter* menu, int waited, const char* what) {
   if (Shown(menu)) {
@@ -623,7 +642,8 @@ bool WaitShown(PMenuCharacter* menu, int waited, const char* what) {
 }
 
 // The creator run: Space takes the creator, its browsers are walked to the large item box,
-// its attributes edited, three clicks put boxes down, the mover drags the second one, two
+// "back" in its attributes returns to the types and the walk is made again, its attributes
+// edited, three clicks put boxes down, the mover drags the second one, two
 // undos, the mission set-up raises the contract reward, ctrl + S saves.
 void CreateTurn(PKWCementLevelLocation* editor, int waited) {
   switch (g_run.step) {
@@ -664,10 +684,34 @@ void CreateTurn(PKWCementLevelLocation* editor, int waited) {
         g_run.Next();
       }
       break;
-    case 5: {  // its attributes: one more item, then Return
+    case 5: {  // its attributes: first "back", then again, one more item and Return
       auto* attributes = EditorMenu<PCementMenuAttributeEditor>();
-      if (waited < 100 && g_run.attributes.empty() &&
-          WaitShown(attributes, waited, "the attribute editor")) {
+      if (g_run.cancelled.empty()) {
+        if (WaitShown(attributes, waited, "the attribute editor")) {
+          PCementToolCreator* creator = Creator();
+          POCharRef* created = creator != nullptr ? creator->GetCreated() : nullptr;
+          g_run.cancelled = created != nullptr ? created->GetName() : "-";
+          if (!frontendrun::Press("btnBack")) {
+            g_run.Fail("no btnBack in the attribute editor");
+          }
+          g_run.stepTurn = g_run.turn;
+        }
+      } else if (g_run.afterCancel.empty()) {
+        // Back in the entity types once the object is gone; the walk goes on from there.
+        auto* entities = EditorMenu<PCementMenuEntityBrowser>();
+        if (waited >= 3 && Shown(entities)) {
+          PCementToolCreator* creator = Creator();
+          g_run.afterCancel =
+              std::string(creator != nullptr ? creator->GetStateName() : "no creator") +
+              ", object " + (InLevel(g_run.cancelled) ? "kept" : "gone");
+          ChooseEntry(entities, "cementItemBoxLarge");
+          g_run.step = 3;  // the definitions again: the types were reached from the attributes
+          g_run.stepTurn = g_run.turn;
+        } else if (waited > 60) {
+          g_run.Fail("back in the attribute editor did not lead to the entity types");
+        }
+      } else if (waited < 100 && g_run.attributes.empty() &&
+                 WaitShown(attributes, waited, "the attribute editor")) {
         g_run.attributes = Entries(attributes);
         ChooseEntry(attributes, "NumItems");
         PressPlus(attributes->GetRow());
@@ -1119,7 +1163,8 @@ TEST(CementRun, TheToolsFillSelectMoveAndUndoUnderPointerInput) {
 }
 
 // The creator in the running game on a new level: Space takes it, its category, definition and
-// entity browsers are walked by their lists' confirm, the attribute editor's plus gives the
+// entity browsers are walked by their lists' confirm, "back" in the attribute editor takes the
+// object away and returns to the types, the walk made again, the attribute editor's plus gives the
 // box one more item, Return hands the box to the painter, three clicks put it down, the mover
 // drags the second one, two undos take back the move and the third box, the mission set-up's
 // plus raises the contract reward, and the save holds the boxes, the entity's attribute and
@@ -1159,6 +1204,9 @@ TEST(CementRun, TheCreatorWalksItsBrowsersPaintsBoxesAndTheSaveHoldsThemWithTheR
                                                          "cementTrafficLight=Traffic light"}));
   EXPECT_EQ(g_run.entityTypes, (std::vector<std::string>{"cementItemBoxSmall=Small box",
                                                          "cementItemBoxLarge=Large box"}));
+  // "Back" in the attribute editor deletes the object made for it and returns to the types.
+  EXPECT_EQ(g_run.cancelled, "cementItemBox_PaintbrushRef");
+  EXPECT_EQ(g_run.afterCancel, "PCementToolCreator::ENTITY_SELECT, object gone");
   // The large box's attributes; the plus gives it one more item and its entry shows it.
   EXPECT_EQ(g_run.attributes,
             (std::vector<std::string>{"NumItems=Items: 3", "ItemType=Item: Explosive Barrel"}));

@@ -343,8 +343,8 @@ TEST(FrontEndRun, TheCampaignLeadsThroughTheCityAndMissionListsIntoTheMission) {
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{});
 }
 
-// The profile list's globe, a lit model, in the game's last frame: its middle is neither black
-// nor the sky around it (a thick fog turned the lit models black).
+// The profile list's globe, a lit model, in the game's last frame before a dark sky: its middle
+// is neither black nor the sky around it (a thick fog turned the lit models black).
 TEST(FrontEndRun, TheProfileListsGlobeIsLitByTheLevelsLights) {
   const std::string dir = testenv::FreshDir();
   const std::string picture = dir + "/profiles.png";
@@ -370,6 +370,7 @@ TEST(FrontEndRun, TheProfileListsGlobeIsLitByTheLevelsLights) {
     return std::vector<int>{p[0], p[1], p[2]};
   };
   const std::vector<int> sky = at(0.02f, 0.02f);
+  EXPECT_LT(sky[0] + sky[1] + sky[2], 60) << "a dark sky";
   for (const float y : {0.45f, 0.55f}) {
     for (const float x : {0.25f, 0.3f}) {
       const std::vector<int> globe = at(x, y);

@@ -39,6 +39,7 @@
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PScreenGroup.h"
 #include "scene/world/PLevelContents.h"
+#include "services/input/PControllerMaster.h"
 #include "support/CityBodies.h"
 #include "support/LoopbackAL.h"
 #include "support/LoopbackSound.h"
@@ -64,6 +65,7 @@ extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppre
 namespace {
 
 constexpr int kTurnLimit = 1000;  // the automated run's bound; the game must end well before
+constexpr int kReturnKey = 28;    // Return's key code in the controller master
 // Large enough for the captions' glyphs to be counted.
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
@@ -100,8 +102,10 @@ struct SRun : gamerun::SSteps {
   SFrame dialogFrame;                // a frame while the dialog shows
   std::vector<PVec3> carsEarly;      // the city's cars' bodies early, and later
   std::vector<PVec3> carsLater;
-  int bangsLater = -1;   // the park's blast heard in the city, and in the front end's run
-  std::string parkView;  // what the city's camera fails to show of the park
+  int bangsLater = -1;             // the park's blast heard in the city, and in the front end's run
+  std::string parkView;            // what the city's camera fails to show of the park
+  std::vector<int> returnDowns;    // the turns after which Return went down
+  std::vector<int> returnPressed;  // the turns whose frame saw Return's key pressed
 };
 SRun g_run;
 
@@ -225,6 +229,9 @@ bool XdotoolMove(int x, int y) {
 }
 
 void PushKey(SDL_Scancode key, bool down) {
+  if (key == SDL_SCANCODE_RETURN && down) {
+    g_run.returnDowns.push_back(g_run.turn);
+  }
   SDL_Event event{};
   event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
@@ -342,10 +349,14 @@ bool Click(float x, float y, float z, int from, bool shortClick = false) {
   return t >= 4;
 }
 
-// Taps the key over the turns after from (down, then up the turn after); true two turns on.
-bool Tap(SDL_Scancode key, int from) {
+// Taps the key over the turns after from (down, then up the turn after; or both between the
+// same two turns); true two turns on.
+bool Tap(SDL_Scancode key, int from, bool withinOneTurn = false) {
   const int t = g_run.turn - from - 1;
-  if (t == 0 || t == 1) {
+  if (t == 0 && withinOneTurn) {
+    PushKey(key, true);
+    PushKey(key, false);
+  } else if (t == 0 || t == 1) {
     PushKey(key, t == 0);
   }
   return t >= 3;
@@ -512,8 +523,8 @@ void ReachTheMainMenu(int waited) {
         g_run.Fail("\"newProfile\" did not open the name entry");
       }
       break;
-    case 4:
-      if (Tap(SDL_SCANCODE_RETURN, g_run.stepTurn + 1)) {
+    case 4:  // Return down and up within one turn
+      if (Tap(SDL_SCANCODE_RETURN, g_run.stepTurn + 1, true)) {
         g_run.Next();
       }
       break;
@@ -704,6 +715,9 @@ void QuitFromTheMainMenu(int waited) {
 // After each turn's render: what the player would do next.
 void AfterTurn() {
   ++g_run.turn;
+  if (GetControllerMaster()->WasKeyPressed(kReturnKey) != 0) {
+    g_run.returnPressed.push_back(g_run.turn);
+  }
   // The turn's sound mixed, so that what the menus started ends as it would on a device.
   if (ALCdevice* device = testenv::LoopbackSound().device) {
     const int frames = int(g_run.turnMicros * 44100 / 1000000);
@@ -836,6 +850,14 @@ void ExpectTheCampaignPressed() {
 TEST(GameRunTest, TheKeyboardWalksTheMainMenuIntoTheCityListAndClosingTheWindowAsksTheQuestion) {
   g_run.play = EPlay::kKeys;
   RunTheGame();
+  // Each Return, also the name entry's that goes down and up between two turns, is seen as
+  // pressed by exactly the frame after it went down.
+  std::vector<int> frames;
+  for (int turn : g_run.returnDowns) {
+    frames.push_back(turn + 1);
+  }
+  EXPECT_GE(g_run.returnDowns.size(), 4u);
+  EXPECT_EQ(g_run.returnPressed, frames) << "the frames that saw Return pressed";
   EXPECT_EQ(g_run.firstHighlighted, "") << "the pointer's menu opens without a highlight";
   EXPECT_FALSE(testenv::StartedSources("uiHighlightButton").empty()) << "the arrows' sound";
   ExpectTheCampaignPressed();

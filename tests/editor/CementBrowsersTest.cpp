@@ -137,6 +137,15 @@ class CementBrowsersTest : public ::testing::Test {
     m_entities->AddEntityDefinition(type);
     return type;
   }
+  // The record's mission (the record deletes it), with a contract reward of 1000000.
+  static PNode* Mission(PCementLevel& record) {
+    record.SetName("town");
+    PNode* mission = Create("POstrelMission").release();
+    record.SetMission(mission);
+    const int reward = 1000000;
+    Factory().SetAttribute(mission, "ContractReward", &reward);
+    return mission;
+  }
   PMenuItemAttrEditor* Row(int index) {
     return static_cast<PMenuItemAttrEditor*>(m_items[1 + index]);
   }
@@ -359,13 +368,9 @@ TEST_F(CementBrowsersTest, TheAttributeEditorEditsTheEntitysBehaviourAndRefreshe
 TEST_F(CementBrowsersTest, TheMissionSetupBindsItsRowsAndGrowsTheRankScores) {
   auto* menu = Init<PCementMenuMissionSetup>();
   PCementLevel record;
-  record.SetName("town");
-  PNode* mission = Create("POstrelMission").release();
-  record.SetMission(mission);
+  PNode* mission = Mission(record);
   const int score = 500000;
   Factory().SetAttribute(mission, "RankScores", &score);
-  const int reward = 1000000;
-  Factory().SetAttribute(mission, "ContractReward", &reward);
   PNode* barrel = Create("PMissionItem").release();
   barrel->SetName("ExplosiveBarrel");
   PNode* twin = Create("PMissionItem").release();
@@ -400,6 +405,21 @@ TEST_F(CementBrowsersTest, TheMissionSetupBindsItsRowsAndGrowsTheRankScores) {
   Send(eScrollItemSelected, "MissionFailedTimeoutSecs");
   EXPECT_EQ(Row(0)->GetTarget(), mission);
   EXPECT_EQ(Row(1)->GetTarget(), nullptr) << "one row for a plain value";
+}
+
+// Without a start item of its name, "ContractReward" binds row 0 to the mission's reward in
+// steps of 100000 and leaves row 1 empty.
+TEST_F(CementBrowsersTest, TheContractRewardBindsRowZeroAndLeavesRowOneEmpty) {
+  auto* menu = Init<PCementMenuMissionSetup>();
+  PCementLevel record;
+  PNode* mission = Mission(record);
+  menu->BuildEntries(&record);
+  menu->Enable();
+  Send(eScrollItemSelected, "ContractReward");
+  ASSERT_EQ(Row(0)->GetTarget(), mission);
+  EXPECT_EQ(Row(1)->GetTarget(), nullptr);
+  Step(Row(0), "attributePlus");
+  EXPECT_EQ(*static_cast<const int*>(Factory().GetAttribute(mission, "ContractReward")), 1100000);
 }
 
 // A grown list fills the elements before the written one with -1.

@@ -73,6 +73,17 @@ class CementEditToolsTest : public cementscene::CementSceneFixture {
     m_cursor->UpdateFromRay(PVec3{x, 50, z}, PVec3{x, 40, z}, PVec3{x, 30, z}, true);
   }
   void SetShift(bool held) { GetControllerMaster()->SetKey(42, held ? 1 : 0); }
+  // A path (the caller deletes it) of three curve points 10 apart in x from the origin.
+  PVehiclePath* Route(std::vector<POCharRef*>& points) {
+    auto* path = PVehiclePath::CreateNamed("route");
+    for (const char* name : {"routeA", "routeB", "routeC"}) {
+      POCharRef* point = Box(name, 10.0f * float(points.size()), 0);
+      point->SetCharFileName("curvePoint");
+      path->AddCornerPoint(path->GetCornerPointCount(), point);
+      points.push_back(point);
+    }
+    return path;
+  }
 
   std::vector<PMaterial*> m_materials;
   PCementHistoryManager* m_history = nullptr;
@@ -309,14 +320,8 @@ TEST_F(CementEditToolsTest, ScalingStretchesOneAxisAndSetsYToOne) {
 // the ends' positions, inserting copies the point 2.5 on in x and z right after it and selects
 // the copy.
 TEST_F(CementEditToolsTest, ACurvePointGetsAPointAfterItAndThePathTurnsRound) {
-  auto* path = PVehiclePath::CreateNamed("route");
   std::vector<POCharRef*> points;
-  for (const char* name : {"routeA", "routeB", "routeC"}) {
-    POCharRef* point = Box(name, 10.0f * float(points.size()), 0);
-    point->SetCharFileName("curvePoint");
-    path->AddCornerPoint(path->GetCornerPointCount(), point);
-    points.push_back(point);
-  }
+  PVehiclePath* path = Route(points);
   EXPECT_EQ(m_mover->GetOptionCount(), 4);
   EXPECT_EQ(m_selector->GetOptionCount(), 0);
   m_location->AddToSelection(points[1], false);
@@ -340,6 +345,40 @@ TEST_F(CementEditToolsTest, ACurvePointGetsAPointAfterItAndThePathTurnsRound) {
   EXPECT_EQ(path->GetCornerPoint(3), points[2]);
   ASSERT_EQ(m_location->GetSelectionCount(), 1);
   EXPECT_EQ(m_location->GetSelected(0), inserted);
+  delete path;
+}
+
+// Painting while a curve point is selected puts the copy into the point's path right after it
+// and selects the copy, so that the next paint goes on from there; the carried point stays out
+// of the path.
+TEST_F(CementEditToolsTest, PaintingAfterASelectedCurvePointExtendsThePathAndSelectsTheNewPoint) {
+  std::vector<POCharRef*> points;
+  PVehiclePath* path = Route(points);
+  POCharRef* brush = Box("curvePoint_PaintbrushRef", 15.0f, 5.0f);
+  brush->SetCharFileName("curvePoint");
+  PCementToolPainter painter;
+  painter.CarryObject(brush);
+  m_location->AddToSelection(points[1], false);
+
+  std::vector<PObject*> painted;
+  for (int i = 0; i < 2; ++i) {
+    painter.PaintOnce();
+    ASSERT_EQ(m_location->GetSelectionCount(), 1) << i;
+    auto* copy = dynamic_cast<PObject*>(m_location->GetSelected(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, brush);
+    EXPECT_EQ(copy->GetParentGroup(), m_layer);
+    EXPECT_NEAR(copy->GetWorldPositionValue().x, 15.0f, 1e-4f);
+    painted.push_back(copy);
+  }
+  std::vector<PObject*> corners;
+  for (int i = 0; i < path->GetCornerPointCount(); ++i) {
+    corners.push_back(path->GetCornerPoint(i));
+  }
+  EXPECT_EQ(corners,
+            (std::vector<PObject*>{points[0], points[1], painted[0], painted[1], points[2]}));
+  EXPECT_EQ(path->FindCornerPoint(brush), -1);
+  painter.GetCarried().Clear();  // the brush is the layer's
   delete path;
 }
 

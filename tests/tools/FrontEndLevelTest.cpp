@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "FrontEndLevelFixture.h"
 #include "LevelPictureTest.h"
@@ -14,9 +17,13 @@
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
 #include "gfx/camera/PCamera.h"
+#include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "fakes/LoadingScreenFake.h"
 #include "fakes/ScopedInstall.h"
+#include "game/campaign/PKWProfileManager.h"
+#include "game/campaign/POstrelMissionManager.h"
+#include "game/campaign/POstrelRecords.h"
 #include "game/frontend/PEarthDisplays.h"
 #include "game/frontend/PMain.h"
 #include "game/frontend/PMainMenus.h"
@@ -89,6 +96,25 @@ TEST_F(FrontEndLevelTest, TheFirstLoadPlaysTheIntroASecondStartsInTheMainMenuAnd
   EXPECT_EQ(main->GetStateIndex(), PMain::INTRO_CUTSCENE);
 }
 
+// With a current profile the intro, skipped, leads to the main menu instead of the profile list.
+TEST_F(FrontEndLevelTest, WithACurrentProfileTheSkippedIntroLeadsToTheMainMenu) {
+  std::filesystem::create_directories(m_dir + "/saves");
+  PKWProfileManager profiles;
+  profiles.SetSaveFolder((m_dir + "/saves/").c_str());
+  profiles.SetCurrentProfile(profiles.CreateProfile("Tester", "Tester"));
+  PMain* main = Load();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->GetStateIndex(), PMain::INTRO_CUTSCENE);
+  Run(2);
+  PressBack();
+  EXPECT_TRUE(main->HasPendingState());
+  m_loading.state = ILoadingScreen::LOAD_FULL;
+  Run(1);
+  m_loading.state = ILoadingScreen::LOAD_NONE;
+  EXPECT_EQ(main->GetStateIndex(), PMain::MAIN_MENU);
+  EXPECT_TRUE(RunUntilEnabled(main->GetMainMenu()));
+}
+
 TEST_F(FrontEndLevelTest, StatesBlendTheirCamerasAndTheNextMenuWaitsForTheTransitions) {
   PMain::SetNextStartState(PMain::SELECT_PROFILE);
   PMain* main = Load();
@@ -125,8 +151,13 @@ TEST_F(FrontEndLevelTest, StatesBlendTheirCamerasAndTheNextMenuWaitsForTheTransi
   EXPECT_TRUE(menu->RunCommand("custom"));
   EXPECT_EQ(main->GetStateIndex(), PMain::MAIN_MENU);
   EXPECT_TRUE(RunUntilEnabled(main->GetMainMenu()));
-  // "campaign" leads to the city select.
-  EXPECT_TRUE(menu->RunCommand("campaign"));
+  // "campaign" plays the campaign and leads to the city select.
+  {
+    POstrelMissionManager missions;
+    missions.SetPlayMode(POstrelMissionManager::kPlayRampage);
+    EXPECT_TRUE(menu->RunCommand("campaign"));
+    EXPECT_EQ(missions.GetPlayMode(), POstrelMissionManager::kPlayCampaign);
+  }
   EXPECT_EQ(main->GetStateIndex(), PMain::SELECT_CITY);
   EXPECT_TRUE(RunUntilEnabled(main->GetCityMenu()));
   EXPECT_FALSE(menu->RunCommand("noSuchCommand"));
@@ -227,6 +258,47 @@ TEST_F(FrontEndLevelTest, TheGlobeFindsItsNodesAndShowsOnlyTheListedDots) {
   globe->SetCityList(nullptr);
   delete a;
   delete b;
+}
+
+// With a current profile the dots play their clips by progress (the chosen entry highlighted,
+// the unlocked enabled, the locked locked) and a dot's connection shows towards an unlocked next
+// entry only; the last dot never shows one, though an unlocked entry follows in the list.
+TEST_F(FrontEndLevelTest, TheGlobesDotsPlayTheirProgressClipsAndTheLastDotHasNoConnection) {
+  PMain::SetNextStartState(PMain::MAIN_MENU);
+  PMain* main = Load();
+  ASSERT_NE(main, nullptr);
+  auto* globe = dynamic_cast<PMainEarthDisplay*>(main->GetEarthDisplay());
+  ASSERT_NE(globe, nullptr);
+  ASSERT_EQ(globe->GetDotCount(), 3);
+  std::filesystem::create_directories(m_dir + "/saves");
+  PKWProfileManager profiles;
+  profiles.SetSaveFolder((m_dir + "/saves/").c_str());
+  profiles.SetCurrentProfile(profiles.CreateProfile("Tester", "Tester"));
+  ASSERT_NE(GetCurrentProfile(), nullptr);
+  PBaseArray<PNode> list;
+  std::vector<std::unique_ptr<POstrelMission>> missions;
+  for (int unlocked : {1, 0, 1, 1}) {
+    missions.emplace_back(static_cast<POstrelMission*>(POstrelMission::CreateNamed("mission")));
+    missions.back()->SetUnlocked(unlocked);
+    list.Add(missions.back().get());
+  }
+  globe->SetCityList(&list);
+  globe->ShowCity(missions[2].get(), false);
+  Run(1);
+  const char* clips[] = {"enabledClip", "lockedClip", "highlightedClip"};
+  const int connections[] = {0, 1, 0};
+  for (int i = 0; i < 3; ++i) {
+    PCharacter* dot = globe->GetDot(i)->GetCharacter();
+    ASSERT_NE(dot, nullptr);
+    auto* player = dynamic_cast<PAniPlayer*>(dot->GetChildByName("aniPlayer"));
+    ASSERT_NE(player, nullptr) << i;
+    EXPECT_STREQ(player->GetClipName(), clips[i]) << "dot " << i;
+    auto* connection = dynamic_cast<PObject*>(dot->GetObjectByName("connection"));
+    ASSERT_NE(connection, nullptr) << i;
+    EXPECT_EQ(connection->GetVisible(), connections[i]) << "dot " << i << "'s connection";
+  }
+  globe->ShowCity(nullptr, false);
+  globe->SetCityList(nullptr);
 }
 
 TEST(NameEntry, TypedCharactersFollowTheNameRules) {

@@ -19,6 +19,7 @@
 #include "core/PSafeFile.h"
 #include "core/PackTestFiles.h"
 #include "engine/PDNode.h"
+#include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
 #include "game/campaign/PCustomItemLevel.h"
@@ -28,10 +29,13 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "render/stream/PStream.h"
 #include "game/campaign/PSocialHelper.h"
+#include "game/frontend/PMainMenus.h"
+#include "gamemodule/PMenuCharacter.h"
 #include "game/frontend/PMenuLeaderboards.h"
 #include "gfx/PRessourceMaster.h"
 #include "scene/level/PMainGroup.h"
 #include "services/steam/CSteamLeaderboards.h"
+#include "services/input/PControllerMaster.h"
 #include "services/steam/SteamLayerFixture.h"
 #include "engine/game/PAchievement.h"
 #include "services/save/SaveFolder.h"
@@ -863,6 +867,40 @@ TEST_F(LeaderboardsTest, ScoresGroupTheirDigitsWithTheTextsSeparator) {
   EXPECT_STREQ(PLeaderboard::FormatScore("score", 999).c_str(), "$999");
   EXPECT_STREQ(PLeaderboard::FormatScore("time", 1234).c_str(), "12.34s");
   GetRessourceMaster()->Reset();
+}
+
+// The name entry on the pad starts with the first free default name; with the keyboard it starts
+// empty, and an empty name makes no profile, by "next" or by Enter, and the entry stays.
+TEST_F(ProfileTest, TheNameEntryOffersTheFirstFreeNameOnThePadAndAnEmptyNameMakesNothing) {
+  for (const char* name : {"Korvanta1", "Korvanta3"}) {
+    Profiles().CreateProfile(name, name);
+  }
+  PKWMenuNewProfile menu;
+  menu.PreInitOnce(nullptr);
+  menu.InitOnce(nullptr);
+  menu.PostInitOnce(nullptr);
+  menu.SetActive(true);  // as the level location does: DISABLED
+  PControllerMaster* master = GetControllerMaster();
+  master->SetInputControls(PControllerMaster::kPad);
+  menu.Enable();
+  EXPECT_STREQ(menu.GetTypedName().c_str(), "Korvanta2");
+  menu.Disable();
+  menu.SetStateIndex(PMenuCharacter::DISABLED);
+
+  master->SetInputControls(PControllerMaster::kKeyboardMouse);
+  menu.Enable();
+  EXPECT_STREQ(menu.GetTypedName().c_str(), "");
+  PStringEventParameter next("next");
+  EXPECT_EQ(menu.OnEvent(eMenuEvent::kGroupId, eMenuEvent::eButtonPressed, nullptr, &next), 1);
+  master->SetKey(PKWMenuNewProfile::kKeyEnter, 1);
+  menu.FrameMove(0.01f);
+  master->Reset();
+  EXPECT_EQ(Profiles().GetProfiles().GetCount(), 2);
+  EXPECT_EQ(Profiles().GetCurrentProfile(), nullptr);
+  EXPECT_EQ(menu.IsEnabled(), 1) << "the entry stays";
+  EXPECT_NE(Saved("profiles.xml").find("<Profiles>Korvanta1,Korvanta3</Profiles>"),
+            std::string::npos);
+  menu.FinalCleanup();
 }
 
 }  // namespace profiletest

@@ -22,23 +22,33 @@ class PControllerMasterTest : public ::testing::Test {
   static PControllerMaster& master() { return *GetControllerMaster(); }
 };
 
+// The same edges whether or not the key events' SetKey ran before each frame's Update, as the
+// key-down and key-up callbacks do.
 TEST_F(PControllerMasterTest, KeyEdgesOverFourFrames) {
   const int held[] = {0x80, 0x80, 0x80, 0x00};
   struct Seen {
     int down, pressed, released;
   };
-  std::vector<Seen> seen;
-  for (int value : held) {
-    g_KeyboardSnapshot[0x1E] = static_cast<std::uint8_t>(value);
-    master().Update(0.1f);
-    seen.push_back(
-        {master().IsKeyDown(0x1E), master().WasKeyPressed(0x1E), master().WasKeyReleased(0x1E)});
-  }
-  const int expected[4][3] = {{1, 1, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 1}};
-  for (int f = 0; f < 4; ++f) {
-    EXPECT_EQ(seen[f].down, expected[f][0]) << f;
-    EXPECT_EQ(seen[f].pressed, expected[f][1]) << f;
-    EXPECT_EQ(seen[f].released, expected[f][2]) << f;
+  for (bool events : {false, true}) {
+    master().Reset();
+    std::vector<Seen> seen;
+    int last = 0;
+    for (int value : held) {
+      if (events && value != last) {
+        master().SetKey(0x1E, value != 0 ? 1 : 0);
+      }
+      last = value;
+      g_KeyboardSnapshot[0x1E] = static_cast<std::uint8_t>(value);
+      master().Update(0.1f);
+      seen.push_back(
+          {master().IsKeyDown(0x1E), master().WasKeyPressed(0x1E), master().WasKeyReleased(0x1E)});
+    }
+    const int expected[4][3] = {{1, 1, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    for (int f = 0; f < 4; ++f) {
+      EXPECT_EQ(seen[size_t(f)].down, expected[f][0]) << f << " events " << events;
+      EXPECT_EQ(seen[size_t(f)].pressed, expected[f][1]) << f << " events " << events;
+      EXPECT_EQ(seen[size_t(f)].released, expected[f][2]) << f << " events " << events;
+    }
   }
   EXPECT_EQ(master().IsKeyDown(-1), 0);
   EXPECT_EQ(master().IsKeyDown(256), 0);
