@@ -1437,8 +1437,16 @@ void PUFOMagnetController::StartControl() {
   m_magnet = magnet;
   if (magnet != nullptr) {
     magnet->m_magnetisedGroup = kAttractedGroup;
+    magnet->m_maxMagnetisedObjects = kContactChaining;
   }
   GameplayHUDs().SetContextOption(kMagnetButton, this);
+  SetHeldGroupCollision(false);
+}
+
+void PUFOMagnetController::SetHeldGroupCollision(bool on) {
+  if (PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel())) {
+    physics->SetGroupsCollide(kIgnoredGroup, PPxTouchMagnet::kMagnetisedActorGroup, on);
+  }
 }
 
 void PUFOMagnetController::StopControl() {
@@ -1448,6 +1456,7 @@ void PUFOMagnetController::StopControl() {
   if (GameplayHUDs().GetContextOption(kMagnetButton) == this) {
     GameplayHUDs().SetContextOption(kMagnetButton, nullptr);
   }
+  SetHeldGroupCollision(true);
   PUFOBallController::StopControl();
 }
 
@@ -1481,6 +1490,12 @@ bool PUFOMagnetController::IsContextEnabled(int button) {
 }
 
 bool PUFOMagnetController::IsContextOffered(int button) { return IsContextEnabled(button); }
+
+void PUFOMagnetController::ActivateContext(int button) {
+  if (button != kMagnetButton) {
+    PItemController::ActivateContext(button);
+  }
+}
 
 // ---- The char-ref controller, the crane and the engine starter ----
 

@@ -422,6 +422,10 @@ class PUFOMagnetController : public PUFOBallController {
   static constexpr int kMagnetButton = 0;
   static constexpr int kSwitchButton = 80;
   static constexpr int kAttractedGroup = 6;
+  // The held actors (group 7) pass through group 14 while the magnet is used; a limit of
+  // held objects other than -1 keeps the magnet from picking up through what it holds.
+  static constexpr int kIgnoredGroup = 14;
+  static constexpr int kContactChaining = 2;
   PNode* Clone(PNode* target) override;
   void StartControl() override;
   void StopControl() override;
@@ -430,10 +434,12 @@ class PUFOMagnetController : public PUFOBallController {
   void GetContextText(int button, PString& text) override;
   bool IsContextEnabled(int button) override;
   bool IsContextOffered(int button) override;
-  void ActivateContext(int button) override {}
+  // Button 0 does nothing (controller button 80 switches the magnet); button 4 leaves.
+  void ActivateContext(int button) override;
   PPxTouchMagnet* GetMagnet() const { return m_magnet.Get(); }
 
  private:
+  void SetHeldGroupCollision(bool on);
   PNodeHandle<PPxTouchMagnet> m_magnet;
 };
 

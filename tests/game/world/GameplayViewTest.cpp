@@ -36,6 +36,10 @@
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxParams.h"
 #include "physics/level/PPxShape.h"
+#include "physics/level/PPxJoint.h"
+#include "physics/level/PPxTouchMagnet.h"
+#include "physics/vehicles/PPathDriver.h"
+#include "physics/vehicles/PPxVehicle.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/entities/PEntity.h"
@@ -287,6 +291,38 @@ class GameplayViewTest : public gametest::GameLevelFixture {
     ufo->InitOnce(nullptr);
     owned.push_back(ufo);
     return ufo;
+  }
+
+  // The ball "wreckingBallActor" of a UFO item's character: a dynamic sphere in group 5 where
+  // the character stands.
+  PPxActor* BallActor(PCharacter& item) {
+    PPxActor* ball = PPxActor::CreateNamed("wreckingBallActor");
+    PPxShape* shape = PPxShape::CreateNamed("shape");
+    shape->SetKind(PPxShape::kSphere);
+    shape->GetBox().Set({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+    ball->SetShape(shape);
+    ball->SetStatic(0);
+    ball->CreateFrame();
+    ball->SetPosition(item.GetCharRef()->GetPosition());
+    const int group = 5;
+    ball->SetAttribute("Group", &group);
+    item.AddChild(ball);
+    return ball;
+  }
+
+  // The UFO item's controller in an entity of the name with the last char ref made.
+  template <class Controller>
+  Controller* UFOItem(const char* name) {
+    auto* entity = PEntity::CreateNamed(name);
+    entity->SetCharRef(charRefs.back());
+    auto* item = Controller::CreateNamed((std::string(name) + "Controller").c_str());
+    entity->AddBehaviour(item);
+    item->SetEntity(entity);
+    entities.push_back(entity);
+    owned.push_back(item);
+    item->InitOnce(nullptr);
+    item->PostInitOnce(nullptr);
+    return item;
   }
 
   // The physics event from the node, as the cloak box or the body sends it.
@@ -1087,6 +1123,277 @@ TEST_F(GameplayViewTest, ADiscreteCharRefTurnsAStepPerPhysicsStep) {
   turner->SetRotationStep(0.5f);
   turner->TurnByStick(0.5f);
   EXPECT_NEAR(std::fabs(std::remainder(heading() - last, 6.2831855f)), 0.25f, 1e-4f);
+}
+
+// The engine starter takes only a car whose path driver is blocked; cars of a "body" box
+// (static, group 5) with a vehicle and, for one, a path driver.
+TEST_F(GameplayViewTest, TheEngineStarterSendsOnlyABlockedCarOffAndKeepsItsGroup) {
+  auto car = [&](const char* name, bool pathDriver) {
+    PCharacter* character = MakeCharacter(name);
+    PPxActor* actor = PPxActor::CreateNamed("body");
+    PPxShape* shape = PPxShape::CreateNamed("shape");
+    shape->SetKind(PPxShape::kBox);
+    shape->GetBox().Set({-1.0f, -0.5f, -2.0f}, {1.0f, 0.5f, 2.0f});
+    actor->SetShape(shape);
+    actor->SetStatic(1);
+    const int group = 5;
+    actor->SetAttribute("Group", &group);
+    actor->CreateFrame();
+    character->AddChild(actor);
+    character->AddChild(PPxVehicle::CreateNamed("vehicle"));
+    if (pathDriver) {
+      character->AddChild(PPathDriver::CreateNamed("driver"));
+    }
+    Init(*character);
+    return charRefs.back();
+  };
+  POCharRef* stuck = car("stuckCar", true);
+  POCharRef* parked = car("parkedCar", false);
+  auto* driver = dynamic_cast<PPathDriver*>(stuck->GetCharacter()->GetChildByName("driver"));
+  auto* vehicle = dynamic_cast<PPxVehicle*>(stuck->GetCharacter()->GetChildByName("vehicle"));
+  ASSERT_NE(driver, nullptr);
+  ASSERT_NE(vehicle, nullptr);
+  ASSERT_EQ(vehicle->GetDriver(), driver);
+  auto* starter = PEngineStarter::CreateNamed("starter");
+  owned.push_back(starter);
+  starter->InitOnce(stuck->GetCharacter());
+  EXPECT_EQ(starter->GetTargetType(), PPxVehicle::s_typeId);
+  EXPECT_FALSE(starter->AcceptsTarget(parked)) << "no path driver";
+  driver->SetStateIndex(PPathDriver::kParking);
+  EXPECT_FALSE(starter->AcceptsTarget(stuck)) << "not blocked";
+  driver->SetStateIndex(PPathDriver::kBlocked);
+  ASSERT_EQ(driver->GetStateIndex(), PPathDriver::kBlocked);
+  EXPECT_TRUE(starter->AcceptsTarget(stuck));
+
+  // Used: full acceleration, control over at once, the body's group untouched.
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 28.0f, 0.0f});
+  vehicle->m_acceleration = 0.0f;
+  starter->SetControlledCharRef(stuck);
+  starter->BeginControl();
+  EXPECT_FLOAT_EQ(vehicle->m_acceleration, 1.0f);
+  EXPECT_FALSE(starter->IsControlling());
+  auto* body = dynamic_cast<PPxActor*>(stuck->GetCharacter()->GetChildByName("body"));
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->GetGroup(), 5);
+  EXPECT_EQ(starter->GetSavedGroup(), -1);
+  EXPECT_EQ(ufo->GetController(), nullptr) << "the UFO never served it";
+}
+
+// The crane: the trolley "chainAnchor" out on the boom at (10, 20, 0), the "magnet" 2 below it
+// on a distance joint, and its touch magnet on while it is controlled.
+TEST_F(GameplayViewTest, TheCranesTrolleyStaysOnTheBoomAndItsChainStopsAtZero) {
+  PCharacter* character = MakeCharacter("crane");
+  auto actor = [&](const char* name, PVec3 at) {
+    PPxActor* a = PPxActor::CreateNamed(name);
+    PPxShape* shape = PPxShape::CreateNamed("shape");
+    shape->SetKind(PPxShape::kBox);
+    shape->GetBox().Set({-0.4f, -0.4f, -0.4f}, {0.4f, 0.4f, 0.4f});
+    a->SetShape(shape);
+    a->SetStatic(0);
+    a->CreateFrame();
+    a->SetPosition(at);
+    character->AddChild(a);
+    return a;
+  };
+  PPxActor* anchor = actor("chainAnchor", PVec3{10.0f, 20.0f, 0.0f});
+  PPxActor* hook = actor("magnet", PVec3{10.0f, 18.0f, 0.0f});
+  AddObject(*character, "chain", PVec3{9.9f, 18.2f, -0.1f}, PVec3{10.1f, 19.8f, 0.1f});
+  auto* chain = PPxDistanceJoint::CreateNamed("chain");
+  chain->m_length = 0.15f;
+  character->AddChild(chain);
+  auto* touch = PPxTouchMagnet::CreateNamed("pxTouchMagnet");
+  touch->m_magnetActorName = "magnet";
+  character->AddChild(touch);
+  Init(*character);
+  anchor->CaptureInitialTransform();
+  hook->CaptureInitialTransform();
+  physics->RequestReset();
+  ASSERT_NE(chain->GetPxJoint(), nullptr);
+
+  auto* crane = PCraneController::CreateNamed("craneController");
+  owned.push_back(crane);
+  crane->InitOnce(character);
+  crane->SetControlledCharRef(charRefs.back());
+  crane->BeginControl();
+  ASSERT_TRUE(crane->IsControlling());
+  EXPECT_EQ(crane->GetChainJointCount(), 1);
+  EXPECT_EQ(touch->m_magnetOn, 1);
+
+  // The stick moves the trolley 2 units a second along the boom, between 3 and 10 out.
+  const struct {
+    float x;
+    float dt;
+    float stick;
+    float after;
+  } moves[] = {{10.0f, 0.5f, 1.0f, 10.0f}, {10.0f, 0.5f, -1.0f, 9.0f}, {4.0f, 1.0f, -1.0f, 3.0f},
+               {3.0f, 0.5f, 1.0f, 4.0f},   {-5.0f, 0.1f, 0.0f, -5.0f}, {20.0f, 0.1f, 0.0f, 10.0f}};
+  for (const auto& m : moves) {
+    const PVec3 p = crane->TrolleyPosition(PVec3{m.x, 20.0f, 0.0f}, m.dt, m.stick);
+    EXPECT_FLOAT_EQ(p.x, m.after) << m.x << " " << m.stick;
+    EXPECT_FLOAT_EQ(p.y, 20.0f) << "the boom's height";
+    EXPECT_FLOAT_EQ(p.z, 0.0f);
+  }
+
+  // Button 12 shortens the chain a unit a second, down to 0 and no further; 10 lengthens it.
+  controller->SetButton(PCraneController::kShorterButton, 1);
+  for (float expected : {0.05f, 0.0f, 0.0f}) {
+    crane->FrameMovePhysics(0.1f);
+    EXPECT_NEAR(chain->m_length, expected, 1e-6f);
+  }
+  controller->SetButton(PCraneController::kShorterButton, 0);
+  controller->SetButton(PCraneController::kLongerButton, 1);
+  crane->FrameMovePhysics(0.25f);
+  EXPECT_NEAR(chain->m_length, 0.25f, 1e-6f);
+  controller->SetButton(PCraneController::kLongerButton, 0);
+
+  crane->Leave();
+  EXPECT_EQ(touch->m_magnetOn, 0) << "off after the stop";
+
+  // Without its "magnet" the crane gives up at once.
+  PCharacter* bare = MakeCharacter("bareCrane");
+  AddObject(*bare, "chainAnchor", PVec3{-0.1f, -0.1f, -0.1f}, PVec3{0.1f, 0.1f, 0.1f});
+  Init(*bare);
+  crane->SetControlledCharRef(charRefs.back());
+  crane->BeginControl();
+  EXPECT_FALSE(crane->IsControlling());
+}
+
+// The UFO's magnet: a ball "wreckingBallActor" with a touch magnet, hung under the UFO.
+TEST_F(GameplayViewTest, TheUFOMagnetSwitchesByItsButtonAndItsGroupsCollideAgainAfter) {
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 28.0f, 0.0f});
+  PCharacter* item = MakeCharacter("ufoMagnetRef", PVec3{0.0f, 25.0f, 0.0f});
+  PPxActor* ball = BallActor(*item);
+  auto* touch = PPxTouchMagnet::CreateNamed("pxTouchMagnet");
+  touch->m_magnetActorName = "wreckingBallActor";
+  item->AddChild(touch);
+  Init(*item);
+  auto* magnet = UFOItem<PUFOMagnetController>("UFOMagnet");
+  PEntity* entity = entities.back();
+
+  ASSERT_TRUE(magnet->CanStartControl());
+  magnet->SelectTarget();
+  magnet->BeginControl();
+  ASSERT_TRUE(magnet->IsControlling());
+  EXPECT_EQ(magnet->GetMagnet(), touch);
+  EXPECT_EQ(magnet->GetBallActor(), ball);
+  EXPECT_EQ(touch->m_magnetisedGroup, PUFOMagnetController::kAttractedGroup);
+  EXPECT_NE(touch->m_maxMagnetisedObjects, -1) << "no picking up through what it holds";
+  EXPECT_EQ(physics->GroupsCollide(14, 7), 0u);
+  EXPECT_EQ(ufo->GetController(), magnet);
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::NORMAL) << "the UFO flies on";
+  EXPECT_EQ(ball->GetGroup(), PItemController::kControlGroup);
+  EXPECT_TRUE(magnet->IsContextOffered(PUFOMagnetController::kMagnetButton));
+  EXPECT_EQ(std::string(magnet->GetContextIcon(PUFOMagnetController::kMagnetButton).c_str()),
+            "UFOItem");
+
+  // The context option does nothing; button 80 switches the magnet once per press, not while
+  // it is held.
+  magnet->ActivateContext(PUFOMagnetController::kMagnetButton);
+  EXPECT_EQ(touch->m_magnetOn, 0);
+  auto press = [&](int frames) {
+    controller->SetButton(PUFOMagnetController::kSwitchButton, 1);
+    for (int i = 0; i < frames; ++i) {
+      magnet->FrameMove(0.02f);
+      controller->ConsumeButton(PUFOMagnetController::kSwitchButton);
+    }
+    controller->SetButton(PUFOMagnetController::kSwitchButton, 0);
+    controller->ConsumeButton(PUFOMagnetController::kSwitchButton);
+  };
+  press(3);
+  EXPECT_EQ(touch->m_magnetOn, 1);
+  press(1);
+  EXPECT_EQ(touch->m_magnetOn, 0);
+  press(1);
+  ASSERT_EQ(touch->m_magnetOn, 1);
+
+  magnet->ActivateContext(PItemController::kLeaveButton);  // the leave option
+  EXPECT_FALSE(magnet->IsControlling());
+  EXPECT_EQ(touch->m_magnetOn, 0);
+  EXPECT_NE(physics->GroupsCollide(14, 7), 0u) << "14 and 7 collide again";
+  EXPECT_EQ(ball->GetGroup(), 5);
+  EXPECT_EQ(ufo->GetController(), nullptr);
+  EXPECT_EQ(entity->GetCharRefNode()->GetVisible(), 0) << "the item hidden";
+  EXPECT_FALSE(magnet->IsContextOffered(PUFOMagnetController::kMagnetButton));
+  press(1);
+  EXPECT_EQ(touch->m_magnetOn, 0) << "button 80 only while controlling";
+}
+
+// The UFO's debris ball: its option switches eating while it is controlled.
+TEST_F(GameplayViewTest, TheUFODebrisBallSwitchesEatingByItsOptionWhileControlled) {
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 28.0f, 0.0f});
+  PCharacter* item = MakeCharacter("ufoDebrisRef", PVec3{0.0f, 25.0f, 0.0f});
+  PPxActor* ball = BallActor(*item);
+  auto* debris = PDebrisBall::CreateNamed("debrisBall");
+  item->AddChild(debris);
+  Init(*item);
+  auto* eater = UFOItem<PUFODebrisBallController>("UFODebrisEater");
+  eater->SelectTarget();
+  eater->BeginControl();
+  ASSERT_TRUE(eater->IsControlling());
+  EXPECT_EQ(eater->GetDebrisBall(), debris);
+  EXPECT_EQ(debris->GetMainActor(), ball);
+  EXPECT_EQ(ufo->GetController(), eater);
+  const int button = PUFODebrisBallController::kEatButton;
+  EXPECT_TRUE(eater->IsContextOffered(button));
+  const bool before = debris->GetActive();
+  eater->ActivateContext(button);
+  EXPECT_EQ(debris->GetActive(), !before);
+  eater->ActivateContext(button);
+  EXPECT_EQ(debris->GetActive(), before);
+
+  eater->Leave();
+  EXPECT_EQ(ufo->GetController(), nullptr) << "the base's stop ran";
+  EXPECT_EQ(eater->GetSavedGroup(), -1);
+  EXPECT_FALSE(eater->IsContextOffered(button));
+  eater->ActivateContext(button);
+  EXPECT_EQ(debris->GetActive(), before) << "no switch while not controlled";
+}
+
+// A swarm over the cars the test gives it.
+class TestSwarm : public PCarSwarm {
+ public:
+  void Add(PPxVehicle* vehicle) { Cars().push_back(SControlledCar{vehicle}); }
+};
+
+TEST_F(GameplayViewTest, TheSwarmReportsItsSquadTimeOnlyWhileThreeCarsAreNormal) {
+  PCharacter* character = MakeCharacter("cars");
+  std::vector<PPxVehicle*> cars;
+  for (const char* name : {"car0", "car1", "car2", "car3"}) {
+    cars.push_back(PPxVehicle::CreateNamed(name));
+    character->AddChild(cars.back());
+  }
+  Init(*character);
+  auto* swarm = new TestSwarm;
+  owned.push_back(swarm);
+  for (PPxVehicle* car : cars) {
+    swarm->Add(car);
+  }
+  auto squads = [&] {
+    return std::count_if(campaign.stats.begin(), campaign.stats.end(),
+                         [](const auto& stat) { return stat.first == "SquadLeaderTime"; });
+  };
+  using R = PCarController::SCarReading;
+  // Each row: the cars' states, then whether the report of the next 0.3 s carries the time.
+  const struct {
+    int states[4];
+    bool reported;
+  } rows[] = {
+      {{PPxVehicle::kNormal, PPxVehicle::kNormal, PPxVehicle::kDamaged, PPxVehicle::kDamaged},
+       false},
+      {{PPxVehicle::kNormal, PPxVehicle::kDamaged, PPxVehicle::kNormal, PPxVehicle::kNormal}, true},
+      {{PPxVehicle::kDamaged, PPxVehicle::kNormal, PPxVehicle::kNormal, PPxVehicle::kDamaged},
+       false},
+  };
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+      cars[i]->SetStateIndex(row.states[i]);
+    }
+    const auto before = squads();
+    swarm->ApplyStats(R{true, false, false}, 0.3f, false);
+    EXPECT_EQ(squads() - before, row.reported ? 1 : 0) << row.states[0] << row.states[1];
+  }
+  ASSERT_FALSE(campaign.stats.empty());
+  EXPECT_NEAR(campaign.stats.back().second, 0.9f, 1e-5f) << "the drive time of the leader";
 }
 
 }  // namespace viewtest
