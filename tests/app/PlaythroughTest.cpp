@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "game/frontend/PDialogHUD.h"
 #include "game/frontend/PItemHUDs.h"
 #include "game/world/PStreetHelpers.h"
+#include "game/world/POstrelCharacters.h"
 #include "game/world/PInventoryItem.h"
 #include "game/world/POstrelCamera.h"
 #include "game/world/POstrelCursor.h"
@@ -468,6 +471,47 @@ PItemBox* FindItemBox() {
   return nullptr;
 }
 
+// The street life from the placement on: each pedestrian's first box, whether it went on to
+// another and whether it died; the ghosts that rose.
+struct SStreetLife {
+  PWalkableBox* firstBox = nullptr;
+  bool walked = false;
+  bool dead = false;
+};
+std::map<PPedestrian*, SStreetLife> g_street;
+std::set<PCharacterGhost*> g_ghosts;
+
+void WatchPedestrians() {
+  for (PWalkableBox* box : PWalkableBox::GetBoxList()) {
+    for (PPedestrian* pedestrian : box->GetPedestrians()) {
+      SStreetLife& life = g_street[pedestrian];
+      if (life.firstBox == nullptr) {
+        life.firstBox = box;
+      }
+      life.walked = life.walked || box != life.firstBox;
+      const int state = pedestrian->GetStateIndex();
+      life.dead = life.dead || (state >= POstrelModelCharacter::MODEL_DEAD &&
+                                state <= POstrelModelCharacter::MODEL_FADE_OUT);
+    }
+  }
+  // The ghosts are the characters of the effects the ghost server plays.
+  PGroup* fx = GetCurrentLevel()->GetLayerByName(POstrelModelCharacter::kFXLayer);
+  auto* server = fx != nullptr ? dynamic_cast<PSpecialFXCharServer*>(
+                                     fx->FindNodeByPath(POstrelModelCharacter::kGhostServer))
+                               : nullptr;
+  for (int i = 0; server != nullptr && i < server->GetBehaviours().GetCount(); ++i) {
+    auto* effect = dynamic_cast<PSpecialFXBehaviour*>(server->GetBehaviours().Get(i));
+    POCharRef* charRef = effect != nullptr ? effect->GetCharRef() : nullptr;
+    PCharacter* character = charRef != nullptr ? charRef->GetCharacter() : nullptr;
+    auto* ghost = character != nullptr
+                      ? dynamic_cast<PCharacterGhost*>(character->GetDependencyNodeByName("ghost"))
+                      : nullptr;
+    if (ghost != nullptr && ghost->GetActive()) {
+      g_ghosts.insert(ghost);
+    }
+  }
+}
+
 // From the first broken joint of the buildings the right button is held; the debris it pulls
 // flies to the UFO, and each piece arriving hidden is a coin of the inventory.
 void WatchCollecting() {
@@ -735,6 +779,9 @@ void AfterTurn() {
   WatchDialogs();
   if (g_run.step >= 16) {
     WatchCollecting();
+  }
+  if (g_run.step >= 16 && g_run.step <= 20) {
+    WatchPedestrians();
   }
   switch (g_run.step) {
     case 0:  // the start mission's level comes up after the loading screens
@@ -1098,6 +1145,19 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_GT(g_run.coinGifts, 0) << "the debris gave coins, which the inventory pays out as points";
   std::printf("PLAYTHROUGH m1 debris arrived=%d coin gifts=%d\n", g_run.debrisArrived,
               g_run.coinGifts);
+  // The street life: pedestrians walked from box to box, the collapse crushed some, and
+  // their ghosts rose.
+  int killed = 0, walked = 0;
+  for (const auto& [pedestrian, life] : g_street) {
+    killed += life.dead;
+    walked += life.walked;
+  }
+  std::printf("PLAYTHROUGH m1 pedestrians killed=%d walked=%d of %d ghost=%d\n", killed, walked,
+              int(g_street.size()), int(g_ghosts.size()));
+  EXPECT_EQ(g_street.size(), 8u) << "six pedestrians and two zombies on the walkable boxes";
+  EXPECT_GE(killed, 1) << "a collapsing building crushes the pedestrians beside it";
+  EXPECT_GE(walked, 1) << "pedestrians walk on from box to box";
+  EXPECT_GE(int(g_ghosts.size()), 1) << "a ghost rises from the dead";
   // The item box fixed to the first building burst when the building broke.
   EXPECT_GT(g_run.boxJoints, 0) << "the box watches the joints of the wall it is fixed to";
   EXPECT_EQ(g_run.boxHeld, 2);
