@@ -17,6 +17,7 @@
 #include "platform/px/PxPhysics.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/level/PLevel.h"
+#include "scene/nodes/PGroup.h"
 
 namespace {
 

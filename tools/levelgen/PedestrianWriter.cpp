@@ -1,5 +1,6 @@
 #include "tools/levelgen/PedestrianWriter.h"
 
+#include <cassert>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -35,6 +36,7 @@ const std::vector<KitColour>& FigureColours() {
       {225, 185, 150}, {50, 52, 70},    {225, 140, 40}, {60, 62, 75},   {200, 45, 45},
       {115, 165, 95},  {245, 245, 245}, {80, 200, 80},  {240, 200, 40}, {220, 30, 30},
       {90, 90, 90},    {160, 80, 200},  {255, 255, 255}};
+  assert(kColours.size() == size_t(kFigureColourCount));
   return kColours;
 }
 
@@ -216,18 +218,23 @@ void AddGhostServer(PLayer* layer) {
 }
 
 std::vector<SWalkArea> GetWalkAreas() {
-  // From 3.6 to 5 units out of each building's centre: outside the larger one's walls and
-  // inside the smaller one's rubble.
-  constexpr float kInner = 3.6f;
-  constexpr float kOuter = 5.0f;
+  // Two strips of two boxes, 4.6 to 6 units out on either side of each building, clear of its
+  // walls (a figure that leans on a standing building breaks its joints) and inside its rubble.
+  // A strip's boxes overlap in line, so a path from one into the other stays on the strip.
+  constexpr float kInner = 4.6f;
+  constexpr float kOuter = 6.0f;
   constexpr float kMid = (kInner + kOuter) * 0.5f;
   constexpr float kHalfWidth = (kOuter - kInner) * 0.5f;
+  constexpr float kHalfLength = 4.0f;
+  constexpr float kStep = 3.0f;
   std::vector<SWalkArea> areas;
   for (const PVec3& ground : BuildingGrounds()) {
-    areas.push_back({PVec3{ground.x, 0.0f, ground.z + kMid}, kOuter, kHalfWidth});
-    areas.push_back({PVec3{ground.x + kMid, 0.0f, ground.z}, kHalfWidth, kOuter});
-    areas.push_back({PVec3{ground.x, 0.0f, ground.z - kMid}, kOuter, kHalfWidth});
-    areas.push_back({PVec3{ground.x - kMid, 0.0f, ground.z}, kHalfWidth, kOuter});
+    for (float side : {1.0f, -1.0f}) {
+      for (float along : {-kStep, kStep}) {
+        areas.push_back(
+            {PVec3{ground.x + along, 0.0f, ground.z + side * kMid}, kHalfLength, kHalfWidth});
+      }
+    }
   }
   return areas;
 }
@@ -236,13 +243,13 @@ std::vector<SStreetFigure> GetStreetFigures() {
   std::vector<SStreetFigure> figures;
   int building = 0;
   for (const PVec3& at : BuildingGrounds()) {
-    const float z = at.z + 4.3f;
+    const float z = at.z + 5.3f;
     for (int i = 0; i < 3; ++i) {
       figures.push_back({"pedestrian" + std::to_string(building * 3 + i + 1),
                          PVec3{at.x - 2.5f + 2.5f * float(i), 0.0f, z}, false});
     }
     figures.push_back(
-        {"zombie" + std::to_string(building + 1), PVec3{at.x, 0.0f, at.z - 4.3f}, true});
+        {"zombie" + std::to_string(building + 1), PVec3{at.x, 0.0f, at.z - 5.3f}, true});
     ++building;
   }
   return figures;

@@ -38,6 +38,8 @@ inline constexpr const char* kPedestrianModel = "streetFigure";
 // "angelWings", an empty "thoughtSwitch", the clips "angel" and "flap") whose companion holds
 // "aniPlayer", "wingAniPlayer" and the character ghost "ghost".
 inline constexpr const char* kGhostModel = "charGhost";
+// The figure's and the ghost's textures: "<model>_colour<i>", one a colour.
+inline constexpr int kFigureColourCount = 13;
 inline constexpr const char* kGhostServer = "charGhostFX|specialFXCharServer";
 inline constexpr int kGhostInstances = 4;
 bool WriteGhostModel(const std::string& folder);

@@ -135,18 +135,7 @@ class CharactersTest : public gametest::GameLevelFixture {
       model->SetWalkClipName(walkClip);
     }
     behaviours.push_back(model);
-    auto* entity = PEntity::CreateNamed((std::string(name) + "Entity").c_str());
-    for (PBehaviour* behaviour : behaviours) {
-      character->AddChild(behaviour);
-      if (behaviour == model) {
-        entity->AddBehaviour(behaviour);
-      }
-    }
-    POCharRef* charRef = character->GetCharRef();
-    entity->SetCharRef(charRef);
-    charRef->SetEntity(entity);
-    character->AddChild(entity);
-    Init(*character);
+    Finish(character, behaviours, {model});
     return model;
   }
 
