@@ -76,6 +76,9 @@ namespace {
 constexpr int kTurnLimit = 2600;  // the automated run's bound; the run quits well before
 // How long the play-through watches the buildings fall after the last item.
 constexpr int kCollapseTurns = 300;
+// How long the completed mission waits for a crushed pedestrian's ghost (its body comes to rest
+// first, at the latest 10 s after its death) before the results are called up.
+constexpr int kGhostTurns = 900;
 constexpr int kWidth = gamerun::kWidth;
 constexpr int kHeight = gamerun::kHeight;
 constexpr const char* kMission = "m1";
@@ -191,11 +194,12 @@ struct SRun : gamerun::SSteps {
   // The end of the mission: its states as they came, the results' total, the level after the
   // end dialog.
   std::vector<std::string> missionStates;
-  std::string resultsTotal;  // the results screen's "txtTotalPoints"
-  int completedTurn = -1;    // MISSION_COMPLETED reached
-  int resultsTurn = -1;      // the results screen enabled
-  int endDialogTurn = -1;    // the end dialog enabled
-  int mainTurn = -1;         // the level "main" runs
+  std::string resultsTotal;    // the results screen's "txtTotalPoints"
+  int completedTurn = -1;      // MISSION_COMPLETED reached
+  int resultsCalledTurn = -1;  // the click that calls up the results
+  int resultsTurn = -1;        // the results screen enabled
+  int endDialogTurn = -1;      // the end dialog enabled
+  int mainTurn = -1;           // the level "main" runs
   // The debris pick-up (84, the right button) held from the first broken joint until the
   // results show: the pulled debris that reached the UFO and the inventory's coin gifts.
   int holdTurn = -1;
@@ -512,6 +516,16 @@ void WatchPedestrians() {
   }
 }
 
+// Whether a crushed pedestrian still lies dead, its ghost yet to rise.
+bool AGhostIsDue() {
+  for (const auto& [pedestrian, life] : g_street) {
+    if (life.dead && pedestrian->GetStateIndex() == POstrelModelCharacter::MODEL_DEAD) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // From the first broken joint of the buildings the right button is held; the debris it pulls
 // flies to the UFO, and each piece arriving hidden is a coin of the inventory.
 void WatchCollecting() {
@@ -780,7 +794,7 @@ void AfterTurn() {
   if (g_run.step >= 16) {
     WatchCollecting();
   }
-  if (g_run.step >= 16 && g_run.step <= 20) {
+  if (g_run.step >= 16 && g_run.step <= 21) {
     WatchPedestrians();
   }
   switch (g_run.step) {
@@ -1001,19 +1015,26 @@ void AfterTurn() {
         g_run.Next();
       }
       break;
-    case 21:  // completed: the click's release (23) shows the results
+    case 21:  // completed: once a ghost rose from the crushed, the click's release (23) shows
+              // the results
       if (MissionState() == PMissionLevelLocation::MISSION_COMPLETED) {
         if (g_run.completedTurn < 0) {
           g_run.completedTurn = g_run.turn;
         }
-        TapReturn(g_run.turn - g_run.completedTurn, 1);
+        if (g_run.resultsCalledTurn < 0 &&
+            (!g_ghosts.empty() || !AGhostIsDue() || waited > kGhostTurns)) {
+          g_run.resultsCalledTurn = g_run.turn;
+        }
+        if (g_run.resultsCalledTurn >= 0) {
+          TapReturn(g_run.turn - g_run.resultsCalledTurn, 1);
+        }
       }
       if (MenuShown(PMissionLevelLocation::kResultsMenu)) {
         g_run.resultsTurn = g_run.turn;
         g_run.resultsTotal =
             TextOf(MissionMenu(PMissionLevelLocation::kResultsMenu), "txtTotalPoints");
         g_run.Next();
-      } else if (waited > 600) {
+      } else if (waited > 600 + kGhostTurns) {
         g_run.Fail("the completed mission showed no results");
       }
       break;

@@ -38,6 +38,13 @@ bool WriteRigBackdropLevel(const std::string& folder);
 // stand: model name and position.
 bool WriteRigMissionBuildings(const std::string& folder);
 std::vector<std::pair<std::string, PVec3>> GetRigMissionBuildingPlaces();
+// A mission building's footprint in the level: the centre on the ground and the half extent
+// of its square on x and z.
+struct SFootprint {
+  PVec3 centre;
+  float half;
+};
+std::vector<SFootprint> GetMissionBuildingFootprints();
 // A pool of count effect characters of the model, its instance (of that animation type) and
 // the effect server of that name ("<base>|specialFXCharServer"), added to the layer.
 void AddEffectServer(PLayer* layer, const char* server, const char* model, int count, int animType);

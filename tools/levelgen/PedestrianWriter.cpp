@@ -12,7 +12,6 @@
 #include "gfx/effects/PEffectServers.h"
 #include "physics/level/PPxJoint.h"
 #include "scene/level/PLayer.h"
-#include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/CityWriterParts.h"
 #include "tools/levelgen/WriterKit.h"
 
@@ -101,10 +100,9 @@ SKitTurn LegSwing(const char* leg, float side) {
 
 // Where the mission's target buildings stand, on the ground.
 std::vector<PVec3> BuildingGrounds() {
-  const PVec3 park = GetSignPosition();
   std::vector<PVec3> grounds;
-  for (const auto& [model, offset] : GetRigMissionBuildingPlaces()) {
-    grounds.push_back(PVec3{park.x + offset.x, 0.0f, park.z + offset.z});
+  for (const SFootprint& building : GetMissionBuildingFootprints()) {
+    grounds.push_back(building.centre);
   }
   return grounds;
 }
@@ -217,22 +215,38 @@ void AddGhostServer(PLayer* layer) {
                   PSpecialFXBehaviour::kAnimNone);
 }
 
+namespace {
+
+// A strip beside each wall of each target building, 4.6 to 6 units out from its centre: clear
+// of its walls (a figure's anchor and controller shove aside what they stand in, and a
+// standing building's walls lose their joints to them) and inside its rubble. A strip is two
+// boxes overlapping in line, so a path from one into the other stays on the strip; the strips
+// end short of the corners, so no two meet and no path cuts across a building. One figure walks
+// each strip: the figures pass through each other's controllers, and two bodies pressed
+// together by their anchors break their glue.
+constexpr float kInner = 4.6f;
+constexpr float kOuter = 6.0f;
+constexpr float kMid = (kInner + kOuter) * 0.5f;
+constexpr float kHalfWidth = (kOuter - kInner) * 0.5f;
+constexpr float kStripEnd = kInner - 0.1f;
+constexpr float kHalfLength = kStripEnd * 0.5f + 0.5f;
+constexpr float kStep = kStripEnd - kHalfLength;
+
+// The sides of a building in strip order: +z, -z, +x, -x (as a unit direction on x and z).
+constexpr float kSides[4][2] = {{0.0f, 1.0f}, {0.0f, -1.0f}, {1.0f, 0.0f}, {-1.0f, 0.0f}};
+
+}  // namespace
+
 std::vector<SWalkArea> GetWalkAreas() {
-  // Two strips of two boxes, 4.6 to 6 units out on either side of each building, clear of its
-  // walls (a figure that leans on a standing building breaks its joints) and inside its rubble.
-  // A strip's boxes overlap in line, so a path from one into the other stays on the strip.
-  constexpr float kInner = 4.6f;
-  constexpr float kOuter = 6.0f;
-  constexpr float kMid = (kInner + kOuter) * 0.5f;
-  constexpr float kHalfWidth = (kOuter - kInner) * 0.5f;
-  constexpr float kHalfLength = 4.0f;
-  constexpr float kStep = 3.0f;
   std::vector<SWalkArea> areas;
   for (const PVec3& ground : BuildingGrounds()) {
-    for (float side : {1.0f, -1.0f}) {
+    for (const auto& [sx, sz] : kSides) {
       for (float along : {-kStep, kStep}) {
-        areas.push_back(
-            {PVec3{ground.x + along, 0.0f, ground.z + side * kMid}, kHalfLength, kHalfWidth});
+        // Along x beside a z wall, along z beside an x wall.
+        const PVec3 centre{ground.x + sx * kMid + (sz != 0.0f ? along : 0.0f), 0.0f,
+                           ground.z + sz * kMid + (sx != 0.0f ? along : 0.0f)};
+        areas.push_back(sz != 0.0f ? SWalkArea{centre, kHalfLength, kHalfWidth}
+                                   : SWalkArea{centre, kHalfWidth, kHalfLength});
       }
     }
   }
@@ -240,17 +254,17 @@ std::vector<SWalkArea> GetWalkAreas() {
 }
 
 std::vector<SStreetFigure> GetStreetFigures() {
+  // Per building a pedestrian on the +z, +x and -x strips and a zombie on the -z one.
   std::vector<SStreetFigure> figures;
-  int building = 0;
+  int pedestrians = 0;
+  int zombies = 0;
   for (const PVec3& at : BuildingGrounds()) {
-    const float z = at.z + 5.3f;
-    for (int i = 0; i < 3; ++i) {
-      figures.push_back({"pedestrian" + std::to_string(building * 3 + i + 1),
-                         PVec3{at.x - 2.5f + 2.5f * float(i), 0.0f, z}, false});
+    for (const auto& [sx, sz] : kSides) {
+      const bool zombie = sz < 0.0f;
+      figures.push_back({zombie ? "zombie" + std::to_string(++zombies)
+                                : "pedestrian" + std::to_string(++pedestrians),
+                         PVec3{at.x + sx * kMid, 0.0f, at.z + sz * kMid}, zombie});
     }
-    figures.push_back(
-        {"zombie" + std::to_string(building + 1), PVec3{at.x, 0.0f, at.z - 5.3f}, true});
-    ++building;
   }
   return figures;
 }

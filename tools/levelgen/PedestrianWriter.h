@@ -57,10 +57,10 @@ struct SStreetFigure {
   PVec3 at;
   bool zombie;
 };
-// Four boxes around each target building, in the margin its collapse crushes, overlapping
-// at the corners.
+// A strip of two boxes beside each wall of each target building, in the margin its collapse
+// crushes; the strips do not meet.
 std::vector<SWalkArea> GetWalkAreas();
-// Three pedestrians and a zombie at each building.
+// One figure on each strip: three pedestrians and a zombie at each building.
 std::vector<SStreetFigure> GetStreetFigures();
 inline constexpr int kPedestrianDeathScore = 500;
 // The walkable boxes and the figures' entities (each bound to its char ref of the street

@@ -4792,6 +4792,15 @@ std::vector<std::pair<std::string, PVec3>> GetRigMissionBuildingPlaces() {
   return places;
 }
 
+std::vector<SFootprint> GetMissionBuildingFootprints() {
+  const PVec3 park = GetSignPosition();
+  std::vector<SFootprint> footprints;
+  for (const SDestructible& b : GetDestructibles()) {
+    footprints.push_back({PVec3{park.x + b.dx, 0.0f, park.z + b.dz}, b.half});
+  }
+  return footprints;
+}
+
 }  // namespace citygen
 
 // --- The writer kit ---
