@@ -42,7 +42,10 @@ PNode* PPxModelController::Clone(PNode* target) {
   }
   PPxController::Clone(target);
   if (target->IsOfType(s_typeId)) {
-    static_cast<PPxModelController*>(target)->m_walkClip = m_walkClip;
+    auto& to = static_cast<PPxModelController&>(*target);
+    to.m_walkClip = m_walkClip;
+    to.m_pathingSpeed = m_pathingSpeed;
+    to.m_arrivalDistance = m_arrivalDistance;
   }
   return target;
 }
@@ -139,7 +142,7 @@ int PPxModelController::UpdatePathing(float dt) {
   const PVec3 dir = ComputePathDirection();
   const float dist = LengthOf(Minus(GetObjectPosition(), m_target));
   SetStartVelocity(PVec3{0.0f, 0.0f, 0.0f});
-  if (dist < kArrivalDistance) {
+  if (dist < m_arrivalDistance) {
     const PVec3 velocity = GetVelocity();
     const PVec3 start = GetStartVelocity();
     SetStateIndex(GetPreviousStateIndex());
@@ -151,7 +154,7 @@ int PPxModelController::UpdatePathing(float dt) {
     }
     return 1;
   }
-  SetVelocity(Times(dir, kWalkSpeed));
+  SetVelocity(Times(dir, m_pathingSpeed));
   return 0;
 }
 

@@ -55,6 +55,11 @@ class PPxModelController : public PPxController {
   void StartPathing(const PVec3& target);
   const PVec3& GetTarget() const { return m_target; }
   bool IsPathing() const { return GetStateIndex() == kPathing; }
+  // The pace of pathing and how near the target counts as arrived.
+  float GetPathingSpeed() const { return m_pathingSpeed; }
+  void SetPathingSpeed(float speed) { m_pathingSpeed = speed; }
+  float GetArrivalDistance() const { return m_arrivalDistance; }
+  void SetArrivalDistance(float distance) { m_arrivalDistance = distance; }
 
   // The direction of the next step toward the target: horizontal (slowing within the last
   // unit) plus upward only (slowing within the last unit).
@@ -71,6 +76,8 @@ class PPxModelController : public PPxController {
   PNodeHandle<PModelCharacter> m_character;
   PNodeHandle<PAniPlayer> m_player;
   PString m_walkClip = "walk";
+  float m_pathingSpeed = kWalkSpeed;
+  float m_arrivalDistance = kArrivalDistance;
   PVec3 m_target{0.0f, 0.0f, 0.0f};
   PQuat m_startRotation{0.0f, 0.0f, 0.0f, 1.0f};
   PQuat m_targetRotation{0.0f, 0.0f, 0.0f, 1.0f};

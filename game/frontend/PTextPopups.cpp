@@ -8,6 +8,7 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/frontend/PFrontEndBrowsers.h"
 #include "game/frontend/PMain.h"
+#include "game/frontend/PSelectMenus.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "gfx/PRessourceMaster.h"

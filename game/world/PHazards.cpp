@@ -30,6 +30,7 @@
 #include "game/world/POstrelInventory.h"
 #include "game/world/PPlaceItemsGameplay.h"
 #include "game/world/PUFOCharacter.h"
+#include "game/world/WorldQueries.h"
 #include "physics/level/PDebrisSwitch.h"
 #include "physics/level/PPxForceField.h"
 #include "physics/level/PPxShape.h"

@@ -13,6 +13,7 @@
 #include "gfx/targets/PRenderTarget.h"
 #include "gfx/text/P3DText.h"
 #include "physics/level/PPxActor.h"
+#include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/entities/PEntity.h"
 #include "scene/level/PLayer.h"

@@ -12,6 +12,7 @@
 #include "core/PSystem.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PNodePlain.h"
 #include "engine/PSettings.h"
 #include "engine/typenames/PTypeLists.h"
 #include "game/world/GameplayView.h"

@@ -380,7 +380,9 @@ void PLevelPhysics::PostSimulate(float stepped) {
     return;
   }
   PublishVehicleStates();
+  m_dispatching = true;
   m_handler.Dispatch();
+  m_dispatching = false;
   if (m_relaxTimeLeft > 0.0f && m_relaxHold.load() == 0) {
     m_relaxTimeLeft -= stepped;
     if (m_relaxTimeLeft <= 0.0f) {
@@ -483,7 +485,7 @@ void PLevelPhysics::QueueJointRelease(PxJoint* joint, bool deferred) {
   if (joint == nullptr) {
     return;
   }
-  if (!m_stepInFlight && !deferred) {
+  if (!m_stepInFlight && !m_dispatching && !deferred) {
     joint->release();
     return;
   }

@@ -146,8 +146,10 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   void AddActor(PxRigidActor& actor);
   // Releases the actor now, or after the step while one is in flight.
   void ReleaseActor(PxRigidActor* actor);
-  // Releases the SDK joint now unless a step is in flight or deferred is set; else it goes to
-  // the joint release list, released after the step. Null does nothing.
+  // Releases the SDK joint now unless a step is in flight, the step's events are going out (a
+  // joint that broke in the step may be released by another's listener before its own turn) or
+  // deferred is set; else it goes to the joint release list, released after the step. Null does
+  // nothing.
   void QueueJointRelease(PxJoint* joint, bool deferred);
   int GetJointReleaseCount() const { return int(m_jointReleases.size()); }
   // Set by a reset until the next post-step has thrown ePhysicsResetJoints.
@@ -240,6 +242,7 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   std::vector<PxMaterial*> m_materials;
   PxScene* m_scene = nullptr;
   bool m_stepInFlight = false;
+  bool m_dispatching = false;
   int m_resetState = 0;
   bool m_jointsResetNotice = false;
   float m_relaxTimeLeft = 0.0f;

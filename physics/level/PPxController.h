@@ -92,6 +92,8 @@ class PPxController : public IPxStateMachine, public PxUserControllerHitReport {
   // With it on, each step derives the velocity from the controller's last displacement.
   void SetMeasureVelocity(bool on) { m_measureVelocity = on; }
   bool GetMeasureVelocity() const { return m_measureVelocity; }
+  // The next step derives no velocity from the last displacement.
+  void ForgetPreviousPosition() { m_hasPrevious = false; }
 
   // Attributes.
   int m_shapeKind = kCapsule;

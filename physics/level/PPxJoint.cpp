@@ -528,6 +528,24 @@ PVec3 PPxJoint::GetWorldAnchor() {
   return out;
 }
 
+void PPxJoint::SetActorPair(PPxActor* first, PPxActor* second) {
+  m_cachedActor0 = first;
+  m_cachedActor1 = second;
+  m_hasCachedPair = true;
+  PVec3 anchor{0.0f, 0.0f, 0.0f};
+  if (PObject* object = m_jointObject.Get()) {
+    anchor = object->GetWorldPositionValue();
+  } else if (first != nullptr) {
+    anchor = first->GetWorldPositionValue();
+  }
+  m_worldAnchor0 = m_worldAnchor1 = anchor;
+  if (m_joint != nullptr) {
+    RebuildIfVisible();
+  } else {
+    Connect();
+  }
+}
+
 void PPxJoint::SetEnabled(int enabled) {
   const int value = enabled != 0 ? 1 : 0;
   if (value == m_enabled) {

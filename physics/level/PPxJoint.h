@@ -61,6 +61,9 @@ class PPxJoint : public IPxJoint {
   // ref it started, null without a server, a built joint or a free effect.
   POCharRef* PlayFXOnPosition(PSharedCharacterServer* server);
 
+  // The joint holds these two actors from now on (no search), anchored at its joint object
+  // (at the first actor without one); rebuilt at once when built, else attached to them.
+  void SetActorPair(PPxActor* first, PPxActor* second);
   void SetEnabled(int enabled);
   void SetBreakable(int breakable);
   void SetBreakableMaxForce(float force);

@@ -527,10 +527,17 @@ PBoundingBox* PObject::GetLocalBoundingBox() {
   }
   for (PObject* child : m_childObjects) {
     PBoundingBox* childBox = child->GetLocalBoundingBox();
-    if (child->m_frame != nullptr) {
+    if (child->m_frame == nullptr) {
+      m_localBox.MergeTransformed(IdentityMatrix(), *childBox);
+    } else if (child->m_frame->GetFollowParent() != 0 || m_frame == nullptr) {
       m_localBox.MergeTransformed(child->m_frame->GetModelling(), *childBox);
     } else {
-      m_localBox.MergeTransformed(IdentityMatrix(), *childBox);
+      // A child that does not follow this frame is posed in the world: its pose seen from here.
+      PMatrix inverse;
+      PMatrix local;
+      MatrixInvertAffine(inverse, GetWorldMatrix());
+      MatrixMultiply4x4(inverse, child->m_frame->GetModelling(), local);
+      m_localBox.MergeTransformed(local, *childBox);
     }
   }
   m_localBox.UpdateSphere();

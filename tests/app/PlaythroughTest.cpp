@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "game/frontend/PDialogHUD.h"
 #include "game/frontend/PItemHUDs.h"
 #include "game/world/PStreetHelpers.h"
+#include "game/world/POstrelCharacters.h"
 #include "game/world/PInventoryItem.h"
 #include "game/world/POstrelCamera.h"
 #include "game/world/POstrelCursor.h"
@@ -73,6 +76,9 @@ namespace {
 constexpr int kTurnLimit = 2600;  // the automated run's bound; the run quits well before
 // How long the play-through watches the buildings fall after the last item.
 constexpr int kCollapseTurns = 300;
+// How long the completed mission waits for a crushed pedestrian's ghost (its body comes to rest
+// first, at the latest 10 s after its death) before the results are called up.
+constexpr int kGhostTurns = 900;
 constexpr int kWidth = gamerun::kWidth;
 constexpr int kHeight = gamerun::kHeight;
 constexpr const char* kMission = "m1";
@@ -188,11 +194,12 @@ struct SRun : gamerun::SSteps {
   // The end of the mission: its states as they came, the results' total, the level after the
   // end dialog.
   std::vector<std::string> missionStates;
-  std::string resultsTotal;  // the results screen's "txtTotalPoints"
-  int completedTurn = -1;    // MISSION_COMPLETED reached
-  int resultsTurn = -1;      // the results screen enabled
-  int endDialogTurn = -1;    // the end dialog enabled
-  int mainTurn = -1;         // the level "main" runs
+  std::string resultsTotal;    // the results screen's "txtTotalPoints"
+  int completedTurn = -1;      // MISSION_COMPLETED reached
+  int resultsCalledTurn = -1;  // the click that calls up the results
+  int resultsTurn = -1;        // the results screen enabled
+  int endDialogTurn = -1;      // the end dialog enabled
+  int mainTurn = -1;           // the level "main" runs
   // The debris pick-up (84, the right button) held from the first broken joint until the
   // results show: the pulled debris that reached the UFO and the inventory's coin gifts.
   int holdTurn = -1;
@@ -466,6 +473,57 @@ PItemBox* FindItemBox() {
     }
   }
   return nullptr;
+}
+
+// The street life from the placement on: each pedestrian's first box, whether it went on to
+// another and whether it died; the ghosts that rose.
+struct SStreetLife {
+  PWalkableBox* firstBox = nullptr;
+  bool walked = false;
+  bool dead = false;
+};
+std::map<PPedestrian*, SStreetLife> g_street;
+std::set<PCharacterGhost*> g_ghosts;
+
+void WatchPedestrians() {
+  for (PWalkableBox* box : PWalkableBox::GetBoxList()) {
+    for (PPedestrian* pedestrian : box->GetPedestrians()) {
+      SStreetLife& life = g_street[pedestrian];
+      if (life.firstBox == nullptr) {
+        life.firstBox = box;
+      }
+      life.walked = life.walked || box != life.firstBox;
+      const int state = pedestrian->GetStateIndex();
+      life.dead = life.dead || (state >= POstrelModelCharacter::MODEL_DEAD &&
+                                state <= POstrelModelCharacter::MODEL_FADE_OUT);
+    }
+  }
+  // The ghosts are the characters of the effects the ghost server plays.
+  PGroup* fx = GetCurrentLevel()->GetLayerByName(POstrelModelCharacter::kFXLayer);
+  auto* server = fx != nullptr ? dynamic_cast<PSpecialFXCharServer*>(
+                                     fx->FindNodeByPath(POstrelModelCharacter::kGhostServer))
+                               : nullptr;
+  for (int i = 0; server != nullptr && i < server->GetBehaviours().GetCount(); ++i) {
+    auto* effect = dynamic_cast<PSpecialFXBehaviour*>(server->GetBehaviours().Get(i));
+    POCharRef* charRef = effect != nullptr ? effect->GetCharRef() : nullptr;
+    PCharacter* character = charRef != nullptr ? charRef->GetCharacter() : nullptr;
+    auto* ghost = character != nullptr
+                      ? dynamic_cast<PCharacterGhost*>(character->GetDependencyNodeByName("ghost"))
+                      : nullptr;
+    if (ghost != nullptr && ghost->GetActive()) {
+      g_ghosts.insert(ghost);
+    }
+  }
+}
+
+// Whether a crushed pedestrian still lies dead, its ghost yet to rise.
+bool AGhostIsDue() {
+  for (const auto& [pedestrian, life] : g_street) {
+    if (life.dead && pedestrian->GetStateIndex() == POstrelModelCharacter::MODEL_DEAD) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // From the first broken joint of the buildings the right button is held; the debris it pulls
@@ -752,6 +810,9 @@ void AfterTurn() {
   if (g_run.step >= 16) {
     WatchCollecting();
   }
+  if (g_run.step >= 16 && g_run.step <= 21) {
+    WatchPedestrians();
+  }
   switch (g_run.step) {
     case 0:  // the start mission's level comes up after the loading screens
       if (gamerun::Running(kMission)) {
@@ -970,19 +1031,26 @@ void AfterTurn() {
         g_run.Next();
       }
       break;
-    case 21:  // completed: the click's release (23) shows the results
+    case 21:  // completed: once a ghost rose from the crushed, the click's release (23) shows
+              // the results
       if (MissionState() == PMissionLevelLocation::MISSION_COMPLETED) {
         if (g_run.completedTurn < 0) {
           g_run.completedTurn = g_run.turn;
         }
-        TapReturn(g_run.turn - g_run.completedTurn, 1);
+        if (g_run.resultsCalledTurn < 0 &&
+            (!g_ghosts.empty() || !AGhostIsDue() || waited > kGhostTurns)) {
+          g_run.resultsCalledTurn = g_run.turn;
+        }
+        if (g_run.resultsCalledTurn >= 0) {
+          TapReturn(g_run.turn - g_run.resultsCalledTurn, 1);
+        }
       }
       if (MenuShown(PMissionLevelLocation::kResultsMenu)) {
         g_run.resultsTurn = g_run.turn;
         g_run.resultsTotal =
             TextOf(MissionMenu(PMissionLevelLocation::kResultsMenu), "txtTotalPoints");
         g_run.Next();
-      } else if (waited > 600) {
+      } else if (waited > 600 + kGhostTurns) {
         g_run.Fail("the completed mission showed no results");
       }
       break;
@@ -1114,6 +1182,19 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_GT(g_run.coinGifts, 0) << "the debris gave coins, which the inventory pays out as points";
   std::printf("PLAYTHROUGH m1 debris arrived=%d coin gifts=%d\n", g_run.debrisArrived,
               g_run.coinGifts);
+  // The street life: pedestrians walked from box to box, the collapse crushed some, and
+  // their ghosts rose.
+  int killed = 0, walked = 0;
+  for (const auto& [pedestrian, life] : g_street) {
+    killed += life.dead;
+    walked += life.walked;
+  }
+  std::printf("PLAYTHROUGH m1 pedestrians killed=%d walked=%d of %d ghost=%d\n", killed, walked,
+              int(g_street.size()), int(g_ghosts.size()));
+  EXPECT_EQ(g_street.size(), 8u) << "six pedestrians and two zombies on the walkable boxes";
+  EXPECT_GE(killed, 1) << "a collapsing building crushes the pedestrians beside it";
+  EXPECT_GE(walked, 1) << "pedestrians walk on from box to box";
+  EXPECT_GE(int(g_ghosts.size()), 1) << "a ghost rises from the dead";
   // The item box fixed to the first building burst when the building broke.
   EXPECT_GT(g_run.boxJoints, 0) << "the box watches the joints of the wall it is fixed to";
   EXPECT_EQ(g_run.boxHeld, 2);

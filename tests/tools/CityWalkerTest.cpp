@@ -34,6 +34,9 @@
 #include "support/TestEnv.h"
 #include "tools/TestCityLoad.h"
 #include "tools/levelgen/CityPlan.h"
+#include "tools/levelgen/CityWriterParts.h"
+#include "tools/levelgen/PedestrianWriter.h"
+#include "tools/levelgen/StreetLifeWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "physics/level/PhysicsLevelEntry.h"
 #include "scene/chars/SceneCharsEntry.h"
@@ -200,6 +203,65 @@ TEST_F(CityWalkerTest, TheFigureSkinFollowsItsCharRef) {
     }
   }
   EXPECT_GT(bones[0].GetPos().x, citygen::GetWalkerRoute().front().x + 2.0f) << "it walked";
+}
+
+// Whatever walks in the mission level keeps clear of its standing buildings: a walking
+// figure's controller and anchor shove aside what they stand in, and a building's walls lose
+// their joints to them. The walk areas and the figures' starts stay a metre off the walls, the
+// mover's walker its clearance along its whole curve; no path from box to box cuts across.
+TEST(MissionStreetLife, WalkersKeepClearOfTheStandingBuildings) {
+  struct SRect {
+    float x0, x1, z0, z1;
+  };
+  const auto gap = [](const SRect& a, const citygen::SFootprint& b) {
+    const float dx = std::max({0.0f, a.x0 - (b.centre.x + b.half), (b.centre.x - b.half) - a.x1});
+    const float dz = std::max({0.0f, a.z0 - (b.centre.z + b.half), (b.centre.z - b.half) - a.z1});
+    return std::hypot(dx, dz);
+  };
+  const std::vector<citygen::SFootprint> buildings = citygen::GetMissionBuildingFootprints();
+  ASSERT_EQ(buildings.size(), 2u);
+  std::vector<std::pair<std::string, SRect>> walked;
+  std::vector<SRect> areas;
+  for (const citygen::SWalkArea& area : citygen::GetWalkAreas()) {
+    areas.push_back(SRect{area.centre.x - area.halfX, area.centre.x + area.halfX,
+                          area.centre.z - area.halfZ, area.centre.z + area.halfZ});
+  }
+  // A path from a box into one it overlaps stays within the bounds of the two.
+  int links = 0;
+  for (const SRect& a : areas) {
+    for (const SRect& b : areas) {
+      if (&a != &b && a.x0 <= b.x1 && b.x0 <= a.x1 && a.z0 <= b.z1 && b.z0 <= a.z1) {
+        ++links;
+        walked.push_back(
+            {"two linked walk areas", SRect{std::min(a.x0, b.x0), std::max(a.x1, b.x1),
+                                            std::min(a.z0, b.z0), std::max(a.z1, b.z1)}});
+      }
+    }
+  }
+  EXPECT_EQ(links, int(areas.size())) << "each box overlaps the other of its strip only";
+  for (const citygen::SStreetFigure& figure : citygen::GetStreetFigures()) {
+    walked.push_back({figure.name, SRect{figure.at.x, figure.at.x, figure.at.z, figure.at.z}});
+  }
+  for (const citygen::SFootprint& b : buildings) {
+    for (const auto& [what, rect] : walked) {
+      EXPECT_GE(gap(rect, b), 1.0f) << what << " at " << rect.x0 << ", " << rect.z0;
+    }
+  }
+  const std::vector<PVec3> path = citygen::GetMoverPath();
+  ASSERT_GE(path.size(), 2u);
+  EXPECT_EQ(path.back().x, citygen::GetMoverDestination().x);
+  float nearest = 1e9f;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+    for (int k = 0; k <= 100; ++k) {
+      const float t = float(k) / 100.0f;
+      const float x = path[i].x + (path[i + 1].x - path[i].x) * t;
+      const float z = path[i].z + (path[i + 1].z - path[i].z) * t;
+      for (const citygen::SFootprint& b : buildings) {
+        nearest = std::min(nearest, gap(SRect{x, x, z, z}, b));
+      }
+    }
+  }
+  EXPECT_NEAR(nearest, citygen::kMoverClearance, 1e-3f) << "the walker's curve";
 }
 
 }  // namespace

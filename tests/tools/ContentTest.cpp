@@ -39,6 +39,7 @@
 #include "tools/levelgen/ItemHudsWriter.h"
 #include "tools/levelgen/MissionMenusWriter.h"
 #include "tools/levelgen/DayCycleWriter.h"
+#include "tools/levelgen/PedestrianWriter.h"
 #include "tools/levelgen/StreetLifeWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/levelgen/UpdaterWriter.h"
@@ -623,6 +624,19 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(updater + "characters/" + character + ".pcb");
   }
   expected.insert(credits + "characters/" + citygen::kCreditsRollCharacter + ".pcb");
+  // The street figure of the mission and the test level, and the ghost in the data root.
+  const auto addFigure = [&expected](const std::string& folder, const std::string& model) {
+    for (const char* suffix : {".dfx", ".prc", ".xml", "_textures.dic"}) {
+      expected.insert(folder + "characters/" + model + suffix);
+    }
+    for (int i = 0; i < citygen::kFigureColourCount; ++i) {
+      expected.insert(folder + "characters/textures/" + model + "_colour" + std::to_string(i) +
+                      ".dds");
+    }
+  };
+  addFigure(mission, citygen::kPedestrianModel);
+  addFigure(std::string("Data/levels/") + citygen::kTestLevel + "/", citygen::kPedestrianModel);
+  addFigure("Data/", citygen::kGhostModel);
 
   std::set<std::string> names;
   for (uint32_t i = 0; i < s_pack->GetEntryCount(); ++i) {

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "core/PQuat.h"
 #include "core/PVector.h"
 
 class PBehaviour;
+class PEntity;
 class PLayer;
 
 namespace citygen {
@@ -36,5 +38,20 @@ bool WriteRigBackdropLevel(const std::string& folder);
 // stand: model name and position.
 bool WriteRigMissionBuildings(const std::string& folder);
 std::vector<std::pair<std::string, PVec3>> GetRigMissionBuildingPlaces();
+// A mission building's footprint in the level: the centre on the ground and the half extent
+// of its square on x and z.
+struct SFootprint {
+  PVec3 centre;
+  float half;
+};
+std::vector<SFootprint> GetMissionBuildingFootprints();
+// A pool of count effect characters of the model, its instance (of that animation type) and
+// the effect server of that name ("<base>|specialFXCharServer"), added to the layer.
+void AddEffectServer(PLayer* layer, const char* server, const char* model, int count, int animType);
+// An entity of the name in the layer, bound to the char ref of the model (placed at the
+// point, turned by the rotation) and holding the behaviour.
+PEntity* AddEntityWithCharRef(PLayer* layer, const char* entityName, const char* charRefName,
+                              const char* model, const PVec3& at, PBehaviour* behaviour,
+                              const PQuat& rotation = PQuat{0.0f, 0.0f, 0.0f, 1.0f});
 
 }  // namespace citygen

@@ -1,5 +1,6 @@
 #include "tools/levelgen/StreetLifeWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -163,16 +164,15 @@ void AddJunction(PLayer* layer) {
 
 // A walker by the park's path and its mover, which its script starts once the level runs.
 void AddMover(PLayer* layer) {
-  const PVec3 park = GetSignPosition();
-  const PVec3 start{park.x - 8.0f, 0.0f, park.z + 8.0f};
-  AddRef(layer, kMoverWalkerRef, kWalkerModel, start);
+  const std::vector<PVec3> path = GetMoverPath();
+  AddRef(layer, kMoverWalkerRef, kWalkerModel, path.front());
   auto* object = new PObject;
   object->SetName(kMoverCurve);
   object->CreateFrame();
   PCurve* curve = PCurve::Create((std::string(kMoverCurve) + "Shape").c_str());
-  curve->AddPoint(start);
-  curve->AddPoint(PVec3{park.x, 0.0f, park.z + 9.0f});
-  curve->AddPoint(GetMoverDestination());
+  for (const PVec3& point : path) {
+    curve->AddPoint(point);
+  }
   object->SetShape(curve);
   layer->AddChild(object);
   auto* mover = PCharRefMover::CreateNamed(kMover);
@@ -206,10 +206,21 @@ std::string GetTrafficLightRefName(int i) { return "trafficLight" + std::to_stri
 std::string GetTrafficLightName(int i) { return "trafficLight" + std::to_string(i); }
 std::string GetTrafficLightSetName(int i) { return "trafficLightSet" + std::to_string(i); }
 
-PVec3 GetMoverDestination() {
+std::vector<PVec3> GetMoverPath() {
+  // Across the park between the two mission buildings, from the west one's east wall to the
+  // east one's west wall, clear of both: a walking controller shoves aside whatever it
+  // stands in, and a standing building's walls would lose their joints to it.
+  std::vector<SFootprint> buildings = GetMissionBuildingFootprints();
+  std::sort(buildings.begin(), buildings.end(),
+            [](const SFootprint& a, const SFootprint& b) { return a.centre.x < b.centre.x; });
   const PVec3 park = GetSignPosition();
-  return PVec3{park.x + 8.0f, 0.0f, park.z + 8.0f};
+  const float west = buildings.front().centre.x + buildings.front().half + kMoverClearance;
+  const float east = buildings.back().centre.x - buildings.back().half - kMoverClearance;
+  return {PVec3{west, 0.0f, park.z + 8.0f}, PVec3{(west + east) * 0.5f, 0.0f, park.z + 9.0f},
+          PVec3{east, 0.0f, park.z + 8.0f}};
 }
+
+PVec3 GetMoverDestination() { return GetMoverPath().back(); }
 
 bool WriteStreetLife(const std::string& dataRoot) {
   const std::string folder = dataRoot + "levels/" + kMissionLevel + "/";

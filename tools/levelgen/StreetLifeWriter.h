@@ -4,6 +4,7 @@
 // through their driver triggers, the parking garage and the parking lot whose notifier tells
 // when its stretch of street is empty, and a walker its mover sends to the end of a curve.
 #include <string>
+#include <vector>
 
 #include "core/PVector.h"
 
@@ -32,6 +33,10 @@ inline constexpr const char* kGarageRef = "parkingGarageRef";
 inline constexpr const char* kMoverWalkerRef = "moverWalkerRef";
 inline constexpr const char* kMoverCurve = "moverCurve";
 inline constexpr const char* kMover = "walkerMover";
+// The walker's curve: from beside one mission building across the park to beside the other,
+// kMoverClearance off their walls; the destination is its end.
+inline constexpr float kMoverClearance = 1.5f;
+std::vector<PVec3> GetMoverPath();
 PVec3 GetMoverDestination();
 
 bool WriteStreetLife(const std::string& dataRoot);

@@ -59,6 +59,7 @@
 #include "game/world/PItem.h"
 #include "game/world/PStreetHelpers.h"
 #include "game/world/POstrelCamera.h"
+#include "game/world/POstrelCharacters.h"
 #include "game/world/POstrelCursor.h"
 #include "game/world/POstrelInventory.h"
 #include "game/world/PUFOCharacter.h"
@@ -106,6 +107,7 @@
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityWriterParts.h"
+#include "tools/levelgen/PedestrianWriter.h"
 #include "tools/levelgen/DayCycleWriter.h"
 #include "tools/levelgen/StreetLifeWriter.h"
 #include "tools/levelgen/CityPlan.h"
@@ -3244,7 +3246,8 @@ bool WriteMissionPuff(const std::string& folder) {
                    {{skin, MakeFacade(grey)}});
 }
 
-// A pool of the model, its instance and the server of that name, added to the layer.
+}  // namespace
+
 void AddEffectServer(PLayer* layer, const char* server, const char* model, int count,
                      int animType) {
   const std::string base = std::string(server).substr(0, std::string(server).find('|'));
@@ -3261,6 +3264,8 @@ void AddEffectServer(PLayer* layer, const char* server, const char* model, int c
   fx->SetCharCount(count);
   layer->AddChild(fx);
 }
+
+namespace {
 
 // The mission's effect servers of "commonFXLayer": the puff of a breaking building joint, the
 // puff where an item is picked up, and the earthquake's ring.
@@ -3328,6 +3333,8 @@ bool WriteScoreFX(const std::string& folder) {
   layer->AddChild(server);
   AddMissionFXServers(layer);
   AddCollectableServers(layer);
+  AddGhostServer(layer);
+  ok = WriteGhostModel(folder) && ok;
   ok = WriteQuakeEffect(folder) && ok;
   ok = WriteMissionPuff(folder) && ok;
   return WriteLayerFiles(folder, layer, nullptr) && ok;
@@ -3349,11 +3356,11 @@ constexpr int kUFOGroup = 24;
 constexpr int kBarrierWallGroup = 15;
 constexpr float kUFOToughness = 40000.0f;
 
-// An entity of the name in the layer, bound to the char ref of the model (placed at the
-// point, turned by the rotation) and holding the behaviour.
+}  // namespace
+
 PEntity* AddEntityWithCharRef(PLayer* layer, const char* entityName, const char* charRefName,
                               const char* model, const PVec3& at, PBehaviour* behaviour,
-                              const PQuat& rotation = PQuat{0.0f, 0.0f, 0.0f, 1.0f}) {
+                              const PQuat& rotation) {
   POCharRef* charRef = POCharRef::CreateNamed(charRefName);
   charRef->CreateFrame();
   charRef->SetCharFileName(model);
@@ -3369,6 +3376,8 @@ PEntity* AddEntityWithCharRef(PLayer* layer, const char* entityName, const char*
   }
   return entity;
 }
+
+namespace {
 
 // The cursor's model: a flat marker, the icon switch (the plain and the refused icon, one
 // icon per item type, the barrel's and the bomb's with their rings, and the debris pick-up's
@@ -4379,6 +4388,10 @@ bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
       flow->AddChild(point);
     }
   }
+  if (mission) {
+    AddStreetLife(flow);
+    ok = WriteFigureModel(folder, kPedestrianModel) && ok;
+  }
   ok = WriteLayerFiles(folder, flow, nullptr) && ok;
   ok = WriteTrafficLayer(folder) && ok;
 
@@ -4477,6 +4490,13 @@ bool WriteTestLevel(const std::string& dataRoot) {
   camera->SetPosition(PVec3{0.0f, 2.0f, kMenuCameraDistance});
   camera->SetShape(CreatePCamera((std::string(kTestStartCamera) + "Shape").c_str()));
   layer->AddChild(camera);
+  // A walking player character in front of the camera, in the street figure.
+  auto* player = PWalkingPlayerCharacter::CreateNamed("playerCharacter");
+  player->SetSkinName("skinSport");
+  player->SetEyeName(kFigureEyes[0]);
+  AddEntityWithCharRef(layer, "playerEntity", "player", kPedestrianModel, PVec3{0.0f, 0.0f, 0.0f},
+                       player);
+  ok = WriteFigureModel(folder, kPedestrianModel) && ok;
   ok = WriteLayerFiles(folder, layer, nullptr) && ok;
   ok = WriteEmptyLayers(folder, {"commonScreenLayer"}) && ok;
   return ok;
@@ -4773,6 +4793,15 @@ std::vector<std::pair<std::string, PVec3>> GetRigMissionBuildingPlaces() {
     places.emplace_back(b.model, PVec3{b.dx, 0.0f, b.dz});
   }
   return places;
+}
+
+std::vector<SFootprint> GetMissionBuildingFootprints() {
+  const PVec3 park = GetSignPosition();
+  std::vector<SFootprint> footprints;
+  for (const SDestructible& b : GetDestructibles()) {
+    footprints.push_back({PVec3{park.x + b.dx, 0.0f, park.z + b.dz}, b.half});
+  }
+  return footprints;
 }
 
 }  // namespace citygen

@@ -2,6 +2,7 @@
 // codes of their own attributes, and the own blocks of fresh nodes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,15 @@ TEST_F(OstrelTypesTest, EveryClassMatchesItsRow) {
     std::unique_ptr<PNode> node = classgolden::CreateCheckedAgainstRow(row);
     ASSERT_NE(node, nullptr);
     int bytes = std::stoi(row.block);
+    // "+ length of <Attribute>": the string attribute's default counts too.
+    for (std::size_t at = row.block.find("length of "); at != std::string::npos;
+         at = row.block.find("length of ", at + 1)) {
+      const std::size_t start = at + std::strlen("length of ");
+      const std::size_t end = row.block.find(' ', start);
+      const std::string name = row.block.substr(start, end - start);
+      const auto* value = static_cast<const char*>(factory.GetAttribute(node.get(), name.c_str()));
+      bytes += value != nullptr ? int(std::strlen(value)) : 0;
+    }
     if (row.className == "PKWProfile") {  // the preferences node's whole record
       PStream stream;
       stream.OpenWriteMemory();

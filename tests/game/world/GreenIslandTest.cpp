@@ -113,20 +113,6 @@ class GreenIslandTest : public gametest::GameLevelFixture {
     return shape;
   }
 
-  PEntity* Finish(PCharacter* character, const std::vector<PBehaviour*>& behaviours) {
-    auto* entity = PEntity::CreateNamed((std::string(character->GetName()) + "Entity").c_str());
-    for (PBehaviour* behaviour : behaviours) {
-      character->AddChild(behaviour);
-      entity->AddBehaviour(behaviour);
-    }
-    POCharRef* charRef = character->GetCharRef();
-    entity->SetCharRef(charRef);
-    charRef->SetEntity(entity);
-    character->AddChild(entity);
-    Init(*character);
-    return entity;
-  }
-
   // The patch: a 20 m outline box around the origin, a lawn ("green…", its material "greenMat…"),
   // a grey block that fades out and breaks, a tree, a parked car and two buildings, one of them
   // a mission target.

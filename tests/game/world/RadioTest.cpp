@@ -74,20 +74,6 @@ class RadioTest : public gametest::GameLevelFixture {
     return debris;
   }
 
-  // Binds the behaviours into an entity of the character's char ref and initialises it.
-  PEntity* Finish(PCharacter* character, const std::vector<PBehaviour*>& behaviours) {
-    auto* entity = PEntity::CreateNamed((std::string(character->GetName()) + "Entity").c_str());
-    for (PBehaviour* behaviour : behaviours) {
-      character->AddChild(behaviour);
-      entity->AddBehaviour(behaviour);
-    }
-    POCharRef* charRef = character->GetCharRef();
-    entity->SetCharRef(charRef);
-    charRef->SetEntity(entity);
-    character->AddChild(entity);
-    Init(*character);
-    return entity;
-  }
   void TearDown() override {
     GameLevelFixture::TearDown();
     ResetGlobalEventListeners();

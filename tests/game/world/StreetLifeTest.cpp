@@ -87,20 +87,6 @@ class StreetLifeTest : public gametest::GameLevelFixture {
     return actor;
   }
 
-  // The behaviours bound into an entity of the character's char ref, then initialised.
-  void Finish(PCharacter* character, const std::vector<PBehaviour*>& behaviours) {
-    auto* entity = PEntity::CreateNamed((std::string(character->GetName()) + "Entity").c_str());
-    for (PBehaviour* behaviour : behaviours) {
-      character->AddChild(behaviour);
-      entity->AddBehaviour(behaviour);
-    }
-    POCharRef* charRef = character->GetCharRef();
-    entity->SetCharRef(charRef);
-    charRef->SetEntity(entity);
-    character->AddChild(entity);
-    Init(*character);
-  }
-
   // A car: its body and its vehicle.
   PPxActor* Car(const char* name, PVec3 at) {
     PCharacter* car = MakeCharacter(name, at);

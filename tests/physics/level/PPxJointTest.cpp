@@ -119,6 +119,53 @@ TEST_F(PPxJointTest, BreaksAboveTheBreakForceOnlyOnceTheLevelSettled) {
   }
 }
 
+// Listens to two joints: the first break it hears lets go of the other joint.
+class ReleaseOnBreak : public PDNode {
+ public:
+  ReleaseOnBreak(PPxJoint* a, PPxJoint* b) : joints{a, b} {
+    for (PPxJoint* joint : joints) {
+      joint->RegisterEventGroupListener(ePhysicsEvent::kGroupId, this);
+    }
+  }
+  ~ReleaseOnBreak() override {
+    for (PPxJoint* joint : joints) {
+      joint->DeregisterEventGroupListener(ePhysicsEvent::kGroupId, this);
+    }
+  }
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
+    if (eventId == ePhysicsEvent::eJointBroken && released == nullptr) {
+      released = sender == joints[0] ? joints[1] : joints[0];
+      released->SetEnabled(0);
+    }
+    return 0;
+  }
+  PPxJoint* joints[2];
+  PPxJoint* released = nullptr;
+};
+
+// Two signs that break in the same step, the first break's listener releasing the other joint
+// before its own turn: the release waits for the end of the step's events.
+TEST_F(PPxJointTest, AJointReleasedWhileTheBreaksGoOutIsReleasedAfterThem) {
+  PPxActor* left = Box("left", {0.0f, 5.0f, 0.0f});
+  PPxActor* right = Box("right", {5.0f, 5.0f, 0.0f});
+  PPxFixedJoint* a = Joint({0.0f, 5.0f, 0.0f}, "glueLeft");
+  PPxFixedJoint* b = Joint({5.0f, 5.0f, 0.0f}, "glueRight");
+  ReleaseOnBreak listener(a, b);
+  physics->RequestReset();
+  ASSERT_NE(a->GetPxJoint(), nullptr);
+  ASSERT_NE(b->GetPxJoint(), nullptr);
+  Settle();
+  left->AddForce(PVec3{260000.0f, 0.0f, 0.0f}, 0);
+  right->AddForce(PVec3{260000.0f, 0.0f, 0.0f}, 0);
+  Frames(1);
+  physics->PostSimulate(1.0f / 60.0f);
+  EXPECT_NE(listener.released, nullptr) << "a break was heard";
+  EXPECT_EQ(a->GetPxJoint(), nullptr);
+  EXPECT_EQ(b->GetPxJoint(), nullptr);
+  EXPECT_EQ(left->GetJointCount(), 0);
+  EXPECT_EQ(right->GetJointCount(), 0);
+}
+
 TEST_F(PPxJointTest, DistanceJointAlwaysFastensBothEnds) {
   Box("A", {0.0f, 5.0f, 0.0f});
   auto* joint = Joint<PPxDistanceJoint>({0.0f, 5.0f, 0.0f});

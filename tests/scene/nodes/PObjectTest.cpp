@@ -437,6 +437,33 @@ TEST_F(PObjectTest, BoxesAreLazyAndFollowTheFrame) {
   EXPECT_FLOAT_EQ(world->GetMax().x, 5.0f + half);
 }
 
+// A child that no longer follows its parent (a body the simulation poses in the world) counts
+// in the parent's box where it is, not at its world position taken as an offset.
+TEST_F(PObjectTest, AChildPosedInTheWorldCountsInItsParentsBoxWhereItIs) {
+  auto parent = std::make_unique<PObject>();
+  parent->CreateFrame();
+  parent->SetPosition(PVec3{50, 0, 20});
+  PObject* child = PObject::CreateNamed("child");
+  parent->AddChild(child);
+  child->CreateFrame();
+  PMesh* mesh = PMesh::CreateNamed("m");
+  mesh->GetBox().Set(PVec3{-1, -1, -1}, PVec3{1, 1, 1});
+  child->SetShape(mesh);
+  child->SetPosition(PVec3{2, 0, 0});
+  for (int follow : {1, 0}) {
+    SCOPED_TRACE(follow);
+    if (follow == 0) {
+      child->SetFollowParent(0);
+      child->SetPosition(PVec3{52, 0, 20});  // the same place, now in the world
+    }
+    parent->SetWorldBoxDirty();
+    const PBoundingBox* world = parent->GetWorldBoundingBox();
+    EXPECT_FLOAT_EQ(world->GetMin().x, 51.0f);
+    EXPECT_FLOAT_EQ(world->GetMax().x, 53.0f);
+    EXPECT_FLOAT_EQ(world->GetMax().z, 21.0f);
+  }
+}
+
 TEST_F(PObjectTest, DirtyFlagListFillsASubtree) {
   PDirtyFlagList list;
   for (int i = 0; i < 5; ++i) {
