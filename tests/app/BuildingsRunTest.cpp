@@ -217,10 +217,6 @@ void AfterTurn() {
     return;
   }
   const int waited = g_run.turn - g_run.stepTurn;
-  if (g_bomb != nullptr && g_run.step == 4 && waited < 6) {
-    std::printf("DBG bomb exploding %d spent %d r %.2f\n", int(g_bomb->IsExploding()),
-                int(g_bomb->IsSpent()), g_bomb->GetCurrentRadius());
-  }
   if (g_bomb != nullptr && g_run.step == 4 && g_bomb->GetCurrentRadius() > 10.0f) {
     g_run.quakeRan = true;
   }
