@@ -94,21 +94,22 @@ std::vector<PVec3> g_swarmStart;
 PNodeHandle<PUFOMagnetController> g_ufoMagnet;
 PNodeHandle<PUFODebrisBallController> g_eater;
 
-// A follow object of the gameplay camera at a point, so that the cursor in the window's
-// middle comes to it.
+// A follow object of the gameplay camera at a point, or on a body while it has one, so that
+// the cursor in the window's middle comes to it.
 struct SSpot : PPositionedCharacter {
   bool GetPosition(PVec3& out) override {
-    out = at;
+    out = body.Get() != nullptr ? body.Get()->GetWorldPositionValue() : at;
     return true;
   }
   PVec3 at{0.0f, 0.0f, 0.0f};
+  PNodeHandle<PPxActor> body;
 };
 SSpot g_spot;
 
 // The NORMAL controllable car inside the walkable rectangle nearest the point: where the swarm
 // may start from (the first car may have crashed since).
-PVec3 NormalCarNear(const PVec3& from) {
-  PVec3 best = from;
+PPxActor* NormalCarNear(const PVec3& from) {
+  PPxActor* best = nullptr;
   float bestDistance = 1e18f;
   PLevel* level = gamerun::Level();
   auto* characters =
@@ -136,23 +137,22 @@ PVec3 NormalCarNear(const PVec3& from) {
     const float d = (at.x - from.x) * (at.x - from.x) + (at.z - from.z) * (at.z - from.z);
     if (d < bestDistance) {
       bestDistance = d;
-      best = at;
+      best = car->GetBody();
     }
   }
   return best;
 }
 
-// The camera brought over the point for 60 turns, then let go (true once it is).
-bool CameraOver(const PVec3& at, int waited) {
+// The camera on the body from the first turn; true from the 60th, when the cursor is on it.
+bool CameraOn(PPxActor* body, int waited) {
   PPlaceItemsGameplay* gameplay = GetPlaceItemsGameplay();
   if (gameplay == nullptr || gameplay->GetCamera() == nullptr) {
     return true;
   }
   if (waited == 1) {
-    g_spot.at = at;
+    g_spot.body = body;
+    g_spot.at = body != nullptr ? body->GetWorldPositionValue() : g_run.start;
     gameplay->GetCamera()->SetFollowObject(&g_spot);
-  } else if (waited == 60) {
-    gameplay->GetCamera()->SetFollowObject(nullptr);
   }
   return waited >= 60;
 }
@@ -334,10 +334,14 @@ void AfterTurn() {
       }
       break;
     case 4:  // over a car still NORMAL, the swarm chosen and used; the go (80)
-      if (!CameraOver(waited == 1 ? NormalCarNear(g_run.start) : g_spot.at, waited)) {
+      if (!CameraOn(waited == 1 ? NormalCarNear(g_run.start) : g_spot.body.Get(), waited)) {
         break;
       }
       if (PCarSwarm* swarm = UseItem<PCarSwarm>(PActionItem::kCarSwarm, waited - 60)) {
+        if (PPlaceItemsGameplay* gameplay = GetPlaceItemsGameplay();
+            gameplay != nullptr && gameplay->GetCamera()->GetFollowObject() == &g_spot) {
+          gameplay->GetCamera()->SetFollowObject(nullptr);
+        }
         g_swarm = swarm;
         g_run.swarmCars = swarm->GetControlledCarCount();
         g_run.swarmState = swarm->GetStateName();
