@@ -2,8 +2,9 @@
 // process, headless, started in the mission on a fixed step. The briefing signed, the car item
 // is used with a click (77); the car controller takes the car nearest the cursor and waits; a
 // click (80) starts it, the car drives itself at full throttle, and a right click (81, the
-// leave option) hands the view back to the gameplay camera. Then the car magnet lifts the
-// level's cars until it is left. One run per process.
+// leave option) hands the view back to the gameplay camera. Then the swarm drives every car,
+// the car magnet lifts the level's cars until it is left, the UFO's magnet and debris eater
+// hang under the UFO, each left in turn. One run per process.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,19 +12,28 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/QuitFlag.h"
 #include "game/campaign/PMissionLevelLocations.h"
 #include "game/world/PActionItem.h"
+#include "game/world/PHazards.h"
 #include "game/world/PInventoryItem.h"
 #include "game/world/PItemControllers.h"
+#include "game/world/PPlaceItemsGameplay.h"
+#include "game/world/PPositionedCharacter.h"
 #include "game/world/POstrelInventory.h"
 #include "game/world/POstrelCamera.h"
 #include "game/world/PUFOCharacter.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
+#include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
+#include "physics/level/PPxTouchMagnet.h"
 #include "physics/vehicles/PPxVehicle.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/entities/PEntity.h"
 #include "scene/chars/POCharRef.h"
 #include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
@@ -33,7 +43,7 @@ extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppre
 
 namespace {
 
-constexpr int kTurnLimit = 2000;
+constexpr int kTurnLimit = 4000;
 constexpr const char* kMission = "m1car";
 
 struct SRun : gamerun::SSteps {
@@ -56,10 +66,96 @@ struct SRun : gamerun::SSteps {
   int weightless = 0;
   int heavyAfter = 0;
   std::string stateAfterMagnet;
+  // The swarm: its cars, how many of them drove off, the location after the leave.
+  int swarmCars = 0;
+  std::string swarmState;
+  int swarmDriven = 0;
+  std::string stateAfterSwarm;
+  // The UFO's magnet: controlling, its groups apart while used, switched on by the click, the
+  // ball never above the UFO, the groups together and the magnet off after the leave.
+  bool ufoMagnetControls = false;
+  bool heldGroupsApart = false;
+  bool magnetSwitchedOn = false;
+  float ballAboveUFO = -1e9f;  // the ball's highest height over the UFO's
+  float ballBelowUFO = 0.0f;   // how far below the UFO it hung at the end
+  bool heldGroupsBack = false;
+  bool magnetOffAfter = false;
+  std::string stateAfterUFOMagnet;
+  // The UFO's debris eater: controlling, its option switching eating, the UFO released after.
+  bool eaterControls = false;
+  bool eatingSwitched = false;
+  bool eaterReleased = false;
 };
 SRun g_run;
 PNodeHandle<PCarController> g_controller;
 PNodeHandle<PCarMagnet> g_magnet;
+PNodeHandle<PCarSwarm> g_swarm;
+std::vector<PVec3> g_swarmStart;
+PNodeHandle<PUFOMagnetController> g_ufoMagnet;
+PNodeHandle<PUFODebrisBallController> g_eater;
+
+// A follow object of the gameplay camera at a point, or on a body while it has one, so that
+// the cursor in the window's middle comes to it.
+struct SSpot : PPositionedCharacter {
+  bool GetPosition(PVec3& out) override {
+    out = body.Get() != nullptr ? body.Get()->GetWorldPositionValue() : at;
+    return true;
+  }
+  PVec3 at{0.0f, 0.0f, 0.0f};
+  PNodeHandle<PPxActor> body;
+};
+SSpot g_spot;
+
+// The NORMAL controllable car inside the walkable rectangle nearest the point: where the swarm
+// may start from (the first car may have crashed since).
+PPxActor* NormalCarNear(const PVec3& from) {
+  PPxActor* best = nullptr;
+  float bestDistance = 1e18f;
+  PLevel* level = gamerun::Level();
+  auto* characters =
+      level != nullptr ? dynamic_cast<PLevelCharacters*>(level->GetLevelCharacters()) : nullptr;
+  auto* action = dynamic_cast<PPlaceItemsAction*>(GetPlaceItemsGameplay());
+  for (int i = 0;
+       characters != nullptr && action != nullptr && i < characters->GetCharRefs().GetCount();
+       ++i) {
+    POCharRef* charRef = characters->GetCharRefs().Get(i);
+    PCharacter* character = charRef != nullptr ? charRef->GetCharacter() : nullptr;
+    auto* car =
+        character != nullptr
+            ? dynamic_cast<PPxVehicle*>(character->GetDependencyNodeByType(PPxVehicle::s_typeId))
+            : nullptr;
+    if (car == nullptr || car->GetBody() == nullptr || car->m_canBeControlled == 0 ||
+        car->GetStateIndex() != PPxVehicle::kNormal) {
+      continue;
+    }
+    const PVec3 at = car->GetBody()->GetWorldPositionValue();
+    const PBoundingBox& walkable = action->GetWalkableRectangle();
+    if (at.x < walkable.GetMin().x + 3.0f || at.x > walkable.GetMax().x - 3.0f ||
+        at.z < walkable.GetMin().z + 3.0f || at.z > walkable.GetMax().z - 3.0f) {
+      continue;
+    }
+    const float d = (at.x - from.x) * (at.x - from.x) + (at.z - from.z) * (at.z - from.z);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = car->GetBody();
+    }
+  }
+  return best;
+}
+
+// The camera on the body from the first turn; true from the 60th, when the cursor is on it.
+bool CameraOn(PPxActor* body, int waited) {
+  PPlaceItemsGameplay* gameplay = GetPlaceItemsGameplay();
+  if (gameplay == nullptr || gameplay->GetCamera() == nullptr) {
+    return true;
+  }
+  if (waited == 1) {
+    g_spot.body = body;
+    g_spot.at = body != nullptr ? body->GetWorldPositionValue() : g_run.start;
+    gameplay->GetCamera()->SetFollowObject(&g_spot);
+  }
+  return waited >= 60;
+}
 
 // The bodies of the magnet's cars: the count with gravity on, and the highest of them.
 int HeavyCars(float* highest) {
@@ -85,6 +181,57 @@ void Click(int button, bool down) {
   event.button.x = gamerun::kWidth / 2;
   event.button.y = gamerun::kHeight / 2;
   SDL_PushEvent(&event);
+}
+
+std::string LocationState() {
+  auto* action = PActionLevelLocation::GetGlobal();
+  return action != nullptr ? action->GetStateName() : "";
+}
+
+// The item of the type chosen (5 turns in) and used with a click (15); its controller after
+// 25 turns, once it controls (null before, and a failure when it does not).
+template <class Controller>
+Controller* UseItem(int type, int waited) {
+  if (waited == 5) {
+    POstrelInventory* inventory = POstrelInventory::GetGlobal();
+    inventory->SetSelectedOption(inventory->GetSlot(type));
+  } else if (waited == 15) {
+    Click(SDL_BUTTON_LEFT, true);
+  } else if (waited == 17) {
+    Click(SDL_BUTTON_LEFT, false);
+  } else if (waited > 25) {
+    auto* action = PActionLevelLocation::GetGlobal();
+    auto* controller =
+        action != nullptr ? dynamic_cast<Controller*>(action->GetControlledController()) : nullptr;
+    if (controller == nullptr || !controller->IsControlling()) {
+      PItemController* current = action != nullptr ? action->GetControlledController() : nullptr;
+      POstrelInventory* inventory = POstrelInventory::GetGlobal();
+      g_run.Fail(std::string("the item of type ") + std::to_string(type) +
+                 " did not start its controller (location " + LocationState() + ", controller " +
+                 (current != nullptr ? current->GetName() : "none") + ", slot " +
+                 (inventory->GetSlot(type) != nullptr ? "yes" : "no") + ")");
+    }
+    return controller;
+  }
+  return nullptr;
+}
+
+// The right click of the leave option at the turn; true once the location is back in the
+// placement 8 turns later.
+bool LeaveAt(int waited, int at) {
+  if (waited == at) {
+    Click(SDL_BUTTON_RIGHT, true);
+  } else if (waited == at + 2) {
+    Click(SDL_BUTTON_RIGHT, false);
+  }
+  return waited > at + 8;
+}
+
+// The UFO's height, or -1e9 without it.
+float UFOHeight() {
+  PUFOCharacter* ufo = GetUFOCharacter();
+  POCharRef* charRef = ufo != nullptr ? ufo->GetCharRef() : nullptr;
+  return charRef != nullptr ? charRef->GetWorldPositionValue().y : -1e9f;
 }
 
 void TapReturn(int waited) {
@@ -186,7 +333,49 @@ void AfterTurn() {
         g_run.Next();
       }
       break;
-    case 4:  // the car magnet chosen and used (77)
+    case 4:  // over a car still NORMAL, the swarm chosen and used; the go (80)
+      if (!CameraOn(waited == 1 ? NormalCarNear(g_run.start) : g_spot.body.Get(), waited)) {
+        break;
+      }
+      if (PCarSwarm* swarm = UseItem<PCarSwarm>(PActionItem::kCarSwarm, waited - 60)) {
+        if (PPlaceItemsGameplay* gameplay = GetPlaceItemsGameplay();
+            gameplay != nullptr && gameplay->GetCamera()->GetFollowObject() == &g_spot) {
+          gameplay->GetCamera()->SetFollowObject(nullptr);
+        }
+        g_swarm = swarm;
+        g_run.swarmCars = swarm->GetControlledCarCount();
+        g_run.swarmState = swarm->GetStateName();
+        g_swarmStart.clear();
+        for (int i = 0; i < swarm->GetControlledCarCount(); ++i) {
+          PPxVehicle* car = swarm->GetControlledCar(i);
+          g_swarmStart.push_back(car != nullptr && car->GetBody() != nullptr
+                                     ? car->GetBody()->GetWorldPositionValue()
+                                     : PVec3{});
+        }
+        Click(SDL_BUTTON_LEFT, true);
+        g_run.Next();
+      }
+      break;
+    case 5:  // every car drives itself; the leave
+      if (waited == 2) {
+        Click(SDL_BUTTON_LEFT, false);
+      } else if (waited == 100 && g_swarm.Get() != nullptr) {
+        PCarSwarm* swarm = g_swarm.Get();
+        for (int i = 0; i < swarm->GetControlledCarCount() && i < int(g_swarmStart.size()); ++i) {
+          PPxVehicle* car = swarm->GetControlledCar(i);
+          if (car != nullptr && car->GetBody() != nullptr) {
+            const PVec3 at = car->GetBody()->GetWorldPositionValue();
+            const PVec3& from = g_swarmStart[std::size_t(i)];
+            g_run.swarmDriven += std::hypot(at.x - from.x, at.z - from.z) > 3.0f ? 1 : 0;
+          }
+        }
+      }
+      if (LeaveAt(waited, 100)) {
+        g_run.stateAfterSwarm = LocationState();
+        g_run.Next();
+      }
+      break;
+    case 6:  // the car magnet chosen and used (77)
       if (waited == 5) {
         POstrelInventory* inventory = POstrelInventory::GetGlobal();
         inventory->SetSelectedOption(inventory->GetSlot(PActionItem::kCarMagnet));
@@ -206,7 +395,7 @@ void AfterTurn() {
         g_run.Next();
       }
       break;
-    case 5:  // the cars rise toward the target height; the leave (81)
+    case 7:  // the cars rise toward the target height; the leave (81)
       if (waited == 150) {
         g_run.weightless = g_run.magnetCars - HeavyCars(&g_run.highest);
         Click(SDL_BUTTON_RIGHT, true);
@@ -215,6 +404,62 @@ void AfterTurn() {
       } else if (waited > 160) {
         g_run.heavyAfter = HeavyCars(nullptr);
         g_run.stateAfterMagnet = action != nullptr ? action->GetStateName() : "";
+        g_run.Next();
+      }
+      break;
+    case 8:  // the UFO's magnet used; the click (80) switches it on
+      if (PUFOMagnetController* magnet =
+              UseItem<PUFOMagnetController>(PActionItem::kUFOMagnet, waited)) {
+        g_ufoMagnet = magnet;
+        g_run.ufoMagnetControls = true;
+        PLevelPhysics* physics = GetLevelPhysicsOf(gamerun::Level());
+        g_run.heldGroupsApart = physics != nullptr && physics->GroupsCollide(14, 7) == 0;
+        Click(SDL_BUTTON_LEFT, true);
+        g_run.Next();
+      }
+      break;
+    case 9:  // it hangs under the UFO a while; the leave
+      if (waited == 2) {
+        Click(SDL_BUTTON_LEFT, false);
+      }
+      if (PUFOMagnetController* magnet = g_ufoMagnet.Get(); magnet != nullptr && waited < 90) {
+        PPxActor* ball = magnet->GetBallActor();
+        if (ball != nullptr && ball->GetDynamicActor() != nullptr) {
+          const float y = ball->GetDynamicActor()->getGlobalPose().p.y;
+          g_run.ballAboveUFO = std::max(g_run.ballAboveUFO, y - UFOHeight());
+          g_run.ballBelowUFO = UFOHeight() - y;
+        }
+        if (waited == 10) {
+          g_run.magnetSwitchedOn =
+              magnet->GetMagnet() != nullptr && magnet->GetMagnet()->m_magnetOn != 0;
+        }
+      }
+      if (LeaveAt(waited, 90)) {
+        PLevelPhysics* physics = GetLevelPhysicsOf(gamerun::Level());
+        g_run.heldGroupsBack = physics != nullptr && physics->GroupsCollide(14, 7) != 0;
+        PUFOMagnetController* magnet = g_ufoMagnet.Get();
+        g_run.magnetOffAfter = magnet != nullptr && magnet->GetMagnet() != nullptr &&
+                               magnet->GetMagnet()->m_magnetOn == 0;
+        g_run.stateAfterUFOMagnet = LocationState();
+        g_run.Next();
+      }
+      break;
+    case 10:  // the debris eater used; its option switches eating
+      if (PUFODebrisBallController* eater =
+              UseItem<PUFODebrisBallController>(PActionItem::kUFODebrisEater, waited)) {
+        g_eater = eater;
+        g_run.eaterControls = true;
+        PDebrisBall* debris = eater->GetDebrisBall();
+        const bool before = debris != nullptr && debris->GetActive();
+        eater->ActivateContext(PUFODebrisBallController::kEatButton);
+        g_run.eatingSwitched = debris != nullptr && debris->GetActive() != before;
+        g_run.Next();
+      }
+      break;
+    case 11:
+      if (LeaveAt(waited, 30)) {
+        g_run.eaterReleased =
+            GetUFOCharacter() != nullptr && GetUFOCharacter()->GetController() == nullptr;
         g_run.Next();
       }
       break;
@@ -252,6 +497,23 @@ TEST(CarRun, TheCarIsTakenDrivenAndLeft) {
   EXPECT_EQ(g_run.heavyAfter, g_run.magnetCars) << "every car falls again after the stop";
   EXPECT_EQ(g_run.stateAfterMagnet, "PActionLevelLocation::ACTION_PLACEMENT");
   std::printf("PLAYTHROUGH m1 magnet cars=%d highest=%.1f\n", g_run.magnetCars, g_run.highest);
+  EXPECT_GE(g_run.swarmCars, PCarSwarm::kSquadSize) << "the swarm takes every car";
+  EXPECT_EQ(g_run.swarmState, "PCarController::WAIT_FOR_START");
+  EXPECT_GE(g_run.swarmDriven, PCarSwarm::kSquadSize) << "the cars drove off together";
+  EXPECT_EQ(g_run.stateAfterSwarm, "PActionLevelLocation::ACTION_PLACEMENT");
+  EXPECT_TRUE(g_run.ufoMagnetControls);
+  EXPECT_TRUE(g_run.heldGroupsApart) << "groups 14 and 7 apart while the magnet is used";
+  EXPECT_TRUE(g_run.magnetSwitchedOn) << "the click (80) switches the magnet";
+  EXPECT_LE(g_run.ballAboveUFO, 0.0f) << "the ball never above the UFO";
+  EXPECT_GT(g_run.ballBelowUFO, 1.0f) << "it hangs under the UFO";
+  EXPECT_TRUE(g_run.heldGroupsBack);
+  EXPECT_TRUE(g_run.magnetOffAfter);
+  EXPECT_EQ(g_run.stateAfterUFOMagnet, "PActionLevelLocation::ACTION_PLACEMENT");
+  EXPECT_TRUE(g_run.eaterControls);
+  EXPECT_TRUE(g_run.eatingSwitched);
+  EXPECT_TRUE(g_run.eaterReleased);
+  std::printf("PLAYTHROUGH m1 swarm cars=%d driven=%d ufoBall below=%.1f\n", g_run.swarmCars,
+              g_run.swarmDriven, g_run.ballBelowUFO);
   gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 

@@ -28,6 +28,7 @@
 #include "gfx/PRessourceMaster.h"
 #include "platform/media/MediaGraph.h"
 #include "game/campaign/GameTypesOnce.h"
+#include "tools/levelgen/ControllerItemsWriter.h"
 #include "tools/levelgen/CementCreateWriter.h"
 #include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
@@ -459,6 +460,17 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
       expected.insert(shared + "textures/" + model + colour + ".dds");
     }
   }
+  // The UFO's items (two colours each, with their companions) and the crane of m1car with
+  // its layer.
+  for (const char* model : {"ufoBall", "ufoMagnet", "ufoDebrisEater", "crane"}) {
+    sharedModels.push_back(model);
+    for (const char* colour : {"_colour0", "_colour1"}) {
+      expected.insert(shared + "textures/" + model + colour + ".dds");
+    }
+    expected.insert(shared + model + ".xml");
+  }
+  expected.insert(shared + "textures/crane_colour2.dds");
+  sharedLayers.push_back(citygen::kCraneLayer);
   for (const char* character :
        {citygen::kCementCategoryBrowser, citygen::kCementCharrefBrowser,
         citygen::kCementEntityBrowser, citygen::kCementAttributeEditor,

@@ -52,6 +52,7 @@
 #include "game/campaign/POstrelRecords.h"
 #include "game/campaign/PRoutePointsEvent.h"
 #include "game/world/PActionItem.h"
+#include "game/world/PItemControllers.h"
 #include "game/world/PDrops.h"
 #include "game/world/PAttributeSetterFloatByCharRefIndex.h"
 #include "game/world/PHazards.h"
@@ -3276,6 +3277,11 @@ void AddMissionFXServers(PLayer* layer) {
                   PSpecialFXBehaviour::kAnimNone);
   AddEffectServer(layer, PEarthquakeBomb::kFXServer, kQuakeFXModel, 1,
                   PSpecialFXBehaviour::kAnimPlay);
+  // The cars' signal and wheelie, and the car magnet's start.
+  for (const char* server : {"carSignalFX|specialFXCharServer", "wheelieFX|specialFXCharServer",
+                             PCarMagnet::kStartFXName}) {
+    AddEffectServer(layer, server, kMissionPuffModel, 2, PSpecialFXBehaviour::kAnimNone);
+  }
 }
 
 // The bomb's shockwave: a sphere trigger on the bomb's body that the bomb grows on the ground.
@@ -4012,7 +4018,7 @@ bool WriteItemLayer(const std::string& folder) {
   server->SetBehaviourName(kItemUseFXInstance);
   server->SetCharCount(kItemUseFXInstances);
   layer->AddChild(server);
-  AddControllerItems(layer);
+  ok = AddControllerItems(folder, layer) && ok;
   return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 
@@ -4279,6 +4285,7 @@ bool WriteMissionLayers(const std::string& folder) {
   ok = WriteScoreFX(folder) && ok;
   ok = WriteCommonMissionLayer(folder) && ok;
   ok = WriteItemLayer(folder) && ok;
+  ok = WriteCraneLayer(folder) && ok;
   return WriteSurvivalScreens(folder) && ok;
 }
 

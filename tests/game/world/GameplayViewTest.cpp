@@ -1396,4 +1396,20 @@ TEST_F(GameplayViewTest, TheSwarmReportsItsSquadTimeOnlyWhileThreeCarsAreNormal)
   EXPECT_NEAR(campaign.stats.back().second, 0.9f, 1e-5f) << "the drive time of the leader";
 }
 
+TEST_F(GameplayViewTest, TheRollingBallsStopStandsTheCameraUpright) {
+  POCharRef* crate = Building("crate", PVec3{-1.0f, 0.0f, -1.0f}, PVec3{1.0f, 2.0f, 1.0f}, 5);
+  auto* roller = PRollingBallController::CreateNamed("roller");
+  owned.push_back(roller);
+  roller->InitOnce(crate->GetCharacter());
+  roller->SetControlledCharRef(crate);
+  roller->BeginControl();
+  ASSERT_TRUE(roller->IsControlling());
+  lens->SetUpVector(PVec3{0.3f, 0.9f, 0.1f});
+  roller->Leave();
+  EXPECT_EQ(lens->GetUpVector().x, 0.0f);
+  EXPECT_EQ(lens->GetUpVector().y, 1.0f);
+  EXPECT_EQ(lens->GetUpVector().z, 0.0f);
+  EXPECT_EQ(roller->GetSavedGroup(), -1) << "the base's stop ran";
+}
+
 }  // namespace viewtest
