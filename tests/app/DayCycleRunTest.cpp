@@ -1,8 +1,9 @@
 // The day and the credits in the running game: the game's application object run in this
 // process, headless, on a fixed step. In the mission m1 the sun turns with the day, a rain of
 // the day's schedule plays when its time comes, and the key 2 shows the action camera's view
-// (key 1 the gameplay camera's again) while its screen shows its picture. The credits, the game's
-// start level, show a page with the debris floating; a skip returns to "main".
+// (key 1 the gameplay camera's again) while its screen shows its picture, and a lightning's
+// flashes light the city where they strike. The credits, the game's start level, show a page
+// with the debris floating; a skip returns to "main".
 // One run per process.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -51,6 +52,13 @@ struct SRun : gamerun::SSteps {
   int canvasMaterials = 0;
   bool sunListed = false;
   bool defaultLights = true;
+  // the lightning started by hand: its flashes, and the light they carry
+  int flashes = 0;
+  float brightestFlash = 0.0f;
+  bool flashLightListed = false;
+  bool flashDarkAgain = false;
+  PVec3 flashLightAt{};
+  PVec3 lastFlashAt{};
   // credits
   int pages = 0;
   bool floated = false;
@@ -90,6 +98,23 @@ void CheckDayLights() {
 std::string CurrentView() {
   PCamera* camera = GetCameraMaster() != nullptr ? GetCameraMaster()->GetCurrentCamera() : nullptr;
   return camera != nullptr ? camera->GetName() : "";
+}
+
+// The day's lightning effect and the light its flashes carry ("commonFXLayer").
+PDayCycleLightning* Lightning(PDayCycleManager* day) {
+  for (int i = 0; day != nullptr && i < day->GetEffects().GetCount(); ++i) {
+    if (auto* lightning = dynamic_cast<PDayCycleLightning*>(day->GetEffects().GetAt(i))) {
+      return lightning;
+    }
+  }
+  return nullptr;
+}
+PPointLight* FlashLight(PObject*& object) {
+  PLevel* level = Level();
+  PGroup* effects = level != nullptr ? level->GetLayerByName("commonFXLayer") : nullptr;
+  object = effects != nullptr ? dynamic_cast<PObject*>(effects->GetObjectByName("lightningLight-1"))
+                              : nullptr;
+  return object != nullptr ? dynamic_cast<PPointLight*>(object->GetShape()) : nullptr;
 }
 
 // The mission: the day's sun over 30 s of the day, a rain started by the schedule, the action
@@ -169,10 +194,37 @@ void AfterMissionTurn() {
     case 7:
       if (waited >= 10) {
         g_run.viewAfterKey1 = CurrentView();
+        PDayCycleLightning* lightning = Lightning(day);
+        g_run.flashes = lightning != nullptr ? lightning->GetFlashCount() : 0;
+        if (lightning == nullptr) {
+          g_run.Fail("the day has no lightning");
+        } else if (lightning->GetStateIndex() != PDayCycleEffect::PLAYING) {
+          lightning->Start(false);
+        }
+        g_run.Next();
+      }
+      break;
+    case 8: {  // its flashes light the city where they strike
+      PDayCycleLightning* lightning = Lightning(day);
+      PObject* object = nullptr;
+      PPointLight* light = FlashLight(object);
+      if (light != nullptr && light->GetIntensity() > g_run.brightestFlash) {
+        g_run.brightestFlash = light->GetIntensity();
+        g_run.flashLightAt = object->GetWorldPositionValue();
+        g_run.lastFlashAt = lightning != nullptr ? lightning->GetLastFlashPosition() : PVec3{};
+        PLevelLight* lights = FindLevelLight(Level());
+        g_run.flashLightListed = lights != nullptr && lights->HasLight(light);
+      }
+      g_run.flashDarkAgain =
+          g_run.flashDarkAgain ||
+          (light != nullptr && g_run.brightestFlash > 0.0f && light->GetIntensity() == 0.0f);
+      if (waited >= 300) {
+        g_run.flashes = lightning != nullptr ? lightning->GetFlashCount() - g_run.flashes : 0;
         RequestQuit();
         g_run.Next();
       }
       break;
+    }
     default:
       break;
   }
@@ -260,6 +312,16 @@ TEST(DayCycleRun, TheSunTurnsARainPlaysAndTheKeysSwitchToTheActionCamera) {
   EXPECT_GE(g_run.canvasMaterials, 1) << "the screen shows the camera's picture";
   EXPECT_TRUE(g_run.sunListed) << "the day's sun lights the city";
   EXPECT_FALSE(g_run.defaultLights) << "the level's own lights stand, not the stand-ins";
+  std::printf("DAYCYCLE m1 lightning flashes=%d brightest=%.0f at (%.1f %.1f %.1f)\n",
+              g_run.flashes, g_run.brightestFlash, g_run.flashLightAt.x, g_run.flashLightAt.y,
+              g_run.flashLightAt.z);
+  EXPECT_GE(g_run.flashes, 1) << "the lightning flashed";
+  EXPECT_GT(g_run.brightestFlash, 100.0f) << "a flash drives the layer's point light";
+  EXPECT_TRUE(g_run.flashLightListed) << "the flash lights the city";
+  EXPECT_TRUE(g_run.flashDarkAgain) << "and goes dark after it";
+  EXPECT_NEAR(g_run.flashLightAt.x, g_run.lastFlashAt.x, 0.1f) << "the light is where it struck";
+  EXPECT_NEAR(g_run.flashLightAt.y, g_run.lastFlashAt.y, 0.1f);
+  EXPECT_NEAR(g_run.flashLightAt.z, g_run.lastFlashAt.z, 0.1f);
   gamerun::ExpectCleanLog(g_run.engineProblems);
 }
 

@@ -207,6 +207,8 @@ struct SRun : gamerun::SSteps {
   int debrisArrived = 0;
   int coinGifts = 0;
   std::vector<PPxActor*> pulled;
+  int mostTracked = 0;  // the most fallen pieces the gameplay tracked at once
+  int mostPulled = 0;   // and pulled at once
   // The item box on the first building: the joints it watches, and the drops it released.
   int boxJoints = 0;
   int boxHeld = 0;
@@ -566,6 +568,10 @@ void WatchCollecting() {
         break;
       }
     }
+  }
+  if (action != nullptr) {
+    g_run.mostTracked = std::max(g_run.mostTracked, int(action->GetDroppedActors().size()));
+    g_run.mostPulled = std::max(g_run.mostPulled, action->GetPulledActors().GetCount());
   }
   std::vector<PPxActor*> now;
   if (action != nullptr) {
@@ -1180,8 +1186,9 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_GT(g_run.releaseTurn, g_run.completedTurn) << "the hold outlasted the completion";
   EXPECT_GT(g_run.debrisArrived, 0) << "debris pulled to the UFO";
   EXPECT_GT(g_run.coinGifts, 0) << "the debris gave coins, which the inventory pays out as points";
-  std::printf("PLAYTHROUGH m1 debris arrived=%d coin gifts=%d\n", g_run.debrisArrived,
-              g_run.coinGifts);
+  std::printf("PLAYTHROUGH m1 debris arrived=%d coin gifts=%d tracked=%d pulled=%d hold=%d-%d\n",
+              g_run.debrisArrived, g_run.coinGifts, g_run.mostTracked, g_run.mostPulled,
+              g_run.holdTurn, g_run.releaseTurn);
   // The street life: pedestrians walked from box to box, the collapse crushed some, and
   // their ghosts rose.
   int killed = 0, walked = 0;

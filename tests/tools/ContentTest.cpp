@@ -330,7 +330,8 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   expected.insert(shared + "explosiveBarrel.xml");
   expected.insert(shared + "earthquakeBomb.xml");
-  // The bomb's quake effect and the effect servers' puff, in the floating score's layer.
+  // The bomb's quake effect, the effect servers' puff and the lightning's flash, in the floating
+  // score's layer.
   sharedModels.push_back(citygen::kQuakeFXModel);
   expected.insert(shared + citygen::kQuakeFXModel + ".xml");
   expected.insert(shared + "textures/" + citygen::kQuakeFXModel + "_dust.dds");
@@ -346,6 +347,8 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   expected.insert(shared + citygen::kItemHighlighterModel + ".xml");
   expected.insert(shared + "textures/" + citygen::kItemHighlighterModel + "_skin.dds");
   expected.insert(shared + "textures/" + citygen::kMissionPuffModel + "_skin.dds");
+  sharedModels.push_back(citygen::kLightningFlashModel);
+  expected.insert(shared + citygen::kLightningFlashModel + ".xml");
   // The mission's target buildings with their glow marker.
   for (const char* model : {"ostrelHall", "ostrelTower"}) {
     for (const char* file : {".dfx", ".prc", "_textures.dic", ".xml"}) {

@@ -35,6 +35,9 @@
 #include "scene/chars/POCharRef.h"
 #include "gfx/PMaterial.h"
 #include "gfx/camera/PCamera.h"
+#include "gfx/camera/PLevelLight.h"
+#include "gfx/camera/PLight.h"
+#include "game/world/PDayCycle.h"
 #include "gamemodule/PCharacterBehaviours.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "game/campaign/PMenuMissionBriefing.h"
@@ -3247,8 +3250,69 @@ bool WriteMissionPuff(const std::string& folder) {
                    {{skin, MakeFacade(grey)}});
 }
 
+// The lightning's flash: a bare model whose clip "active" drives the intensity of its light
+// helper, which carries the layer's point light (the helper's light name and the trailing
+// number of the character's root, none: -1) to where the flash plays.
+constexpr const char* kLightningHelper = "flashLight";
+constexpr int kLightningFlashes = 1;
+
+bool WriteLightningFlash(const std::string& folder, PLayer* layer) {
+  const std::vector<SModelMaterial> materials;
+  const std::vector<SFramePart> parts = {
+      {"flashCentre", -1, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt}};
+  bool ok = SaveModel(
+      folder, kLightningFlashModel,
+      PartsClump(kLightningFlashModel, parts, kLitModelFlags, materials), materials, {},
+      +[](PTokenWriter& w) {
+        // "active": two strokes in 0.4 s, a bright one, a short dip, a weaker one, then dark;
+        // "inactive", which a stopped flash winds up to: dark.
+        constexpr float kFrames[] = {0.0f, 1.0f, 3.0f, 5.0f, 6.0f, 12.0f, 14.0f};
+        constexpr float kIntensity[] = {0.0f, 1.0f, 0.15f, 0.15f, 0.6f, 0.0f, 0.0f};
+        constexpr int kKeys = int(std::size(kFrames));
+        w.Begin("AniBlock", "aniControl");
+        w.Field("clips").Int(2);
+        w.String("active").Float(0.0f).Float(12.0f).Float(30.0f);
+        w.String("inactive").Float(13.0f).Float(14.0f).Float(30.0f);
+        w.End();
+        w.Begin("AniChannel", "flashIntensity");
+        w.Field("anim").Begin("AniFloat");
+        w.Field("keys").Int(kKeys);
+        for (float frame : kFrames) {
+          w.Float(frame);
+        }
+        w.Field("values").Int(kKeys);
+        for (float intensity : kIntensity) {
+          w.Float(intensity);
+        }
+        w.End();
+        w.Field("target").String(kLightningHelper);
+        w.Field("targetAttr").String("Intensity");
+        w.Field("aniControl").String("aniControl");
+        w.End();
+      });
+  auto* player = PAniPlayer::CreateNamed("aniPlayer");
+  player->SetAniControlTarget("aniControl");
+  player->SetLoop(false);  // the flash ends with its clip
+  auto* helper = CreatePLightAniHelper(kLightningHelper);
+  helper->SetLightName(kLightningLightName);
+  helper->SetIntensity(0.0f);
+  ok = WriteCompanionEntity(folder, kLightningFlashModel, {player, helper}) && ok;
+  // The light the flashes carry: dark until a flash drives it, fading with distance.
+  auto* lightObject = new PObject;
+  lightObject->SetName((std::string(kLightningLightName) + "-1").c_str());
+  lightObject->CreateFrame();
+  PPointLight* light = CreatePPointLight((std::string(kLightningLightName) + "Shape").c_str());
+  light->SetColorRGB(0.85f, 0.9f, 1.0f);
+  light->SetIntensity(0.0f);
+  light->SetDecayRate(2);
+  lightObject->SetShape(light);
+  layer->AddChild(lightObject);
+  return ok;
+}
+
 }  // namespace
 
+// A pool of the model, its instance and the server of that name, added to the layer.
 void AddEffectServer(PLayer* layer, const char* server, const char* model, int count,
                      int animType) {
   const std::string base = std::string(server).substr(0, std::string(server).find('|'));
@@ -3269,7 +3333,7 @@ void AddEffectServer(PLayer* layer, const char* server, const char* model, int c
 namespace {
 
 // The mission's effect servers of "commonFXLayer": the puff of a breaking building joint, the
-// puff where an item is picked up, and the earthquake's ring.
+// puff where an item is picked up, the earthquake's ring and the lightning's flash.
 void AddMissionFXServers(PLayer* layer) {
   AddEffectServer(layer, POstrelBuilding::kJointBreakFXServer, kMissionPuffModel, 4,
                   PSpecialFXBehaviour::kAnimNone);
@@ -3282,6 +3346,8 @@ void AddMissionFXServers(PLayer* layer) {
                              PCarMagnet::kStartFXName}) {
     AddEffectServer(layer, server, kMissionPuffModel, 2, PSpecialFXBehaviour::kAnimNone);
   }
+  AddEffectServer(layer, PDayCycleLightning::kLightServerName, kLightningFlashModel,
+                  kLightningFlashes, PSpecialFXBehaviour::kAnimPlay);
 }
 
 // The bomb's shockwave: a sphere trigger on the bomb's body that the bomb grows on the ground.
@@ -3343,6 +3409,7 @@ bool WriteScoreFX(const std::string& folder) {
   ok = WriteGhostModel(folder) && ok;
   ok = WriteQuakeEffect(folder) && ok;
   ok = WriteMissionPuff(folder) && ok;
+  ok = WriteLightningFlash(folder, layer) && ok;
   return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 

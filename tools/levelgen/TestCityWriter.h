@@ -181,6 +181,11 @@ inline constexpr const char* kQuakeFXModel = "earthquakeBombFX";
 // The puff the missions' effect servers play (a joint breaking, an item used or picked up), a
 // model of the data root with the texture "<model>_skin".
 inline constexpr const char* kMissionPuffModel = "missionPuff";
+// The lightning's flash of the server "lightFX|specialFXCharServer", a bare model of the data
+// root with its companion (player and light helper), and the point light it carries, the layer
+// object "<kLightningLightName>-1" of "commonFXLayer".
+inline constexpr const char* kLightningFlashModel = "lightningFlash";
+inline constexpr const char* kLightningLightName = "lightningLight";
 bool WriteMissionLevel(const std::string& dataRoot);
 // The test level "test": the menu's backdrop world, a scene of camera and lights, and the layer
 // "test" with the level location "Test" and the camera object "startCam".

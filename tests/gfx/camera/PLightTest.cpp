@@ -11,6 +11,7 @@
 #include "gfx/camera/PLight.h"
 #include "registry/RegisterTypes.h"
 #include "render/rw/RpLight.h"
+#include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/NodeRecord.h"
 #include "scene/nodes/PGroup.h"
@@ -221,6 +222,79 @@ TEST_F(PLightTest, LevelWithoutLightsGetsOneListedDefaultLight) {
   lit.RemoveLight(&own);
   lit.RemoveLight(&own);  // not listed: nothing changes
   EXPECT_EQ(lit.GetLights().GetCount(), 0);
+}
+
+// A character as the light helper sees it: the group is its own character, with that root.
+class HelperCharacter : public PGroup {
+ public:
+  PGroup* GetCharacter() override { return this; }
+  PObject* GetCharacterRootObject() override { return root; }
+  PObject* root = nullptr;
+};
+
+// The helper finds the level's light named by its light name and the trailing number of the
+// character's root, drives it x 3000 and carries it to the root plus its own start position.
+TEST_F(PLightTest, AniHelperDrivesAndCarriesTheLightNamedAfterItsCharacter) {
+  struct SCase {
+    const char* root;
+    const char* light;
+  };
+  for (const SCase& c : {SCase{"flash", "bolt-1"}, SCase{"flash12", "bolt12"}}) {
+    SCOPED_TRACE(c.root);
+    PLevel* level = PLevel::Create("lights");
+    PLayer* layer = PLayer::Create("effects");
+    level->AddLayerRef("effects")->SetLayer(layer);
+    for (const char* name : {"bolt", "bolt-1", "bolt12"}) {
+      PObject* object = PObject::CreateNamed(name);
+      object->CreateFrame();
+      object->SetPosition(PVec3{1.0f, 2.0f, 3.0f});
+      object->SetShape(CreatePPointLight(name));
+      layer->AddChild(object);
+    }
+    HelperCharacter character;
+    PObject* root = PObject::CreateNamed(c.root);
+    root->CreateFrame();
+    root->SetPosition(PVec3{10.0f, 20.0f, 30.0f});
+    character.AddChild(root);
+    character.root = root;
+    PLightAniHelper* helper = CreatePLightAniHelper("flashLight");
+    helper->SetLightName("bolt");
+    helper->SetIntensity(0.25f);
+    character.AddChild(helper);
+    helper->PreInitOnce(&character);
+
+    EXPECT_STREQ(helper->GetSearchedName(), c.light);
+    PLight* light = helper->GetLight();
+    ASSERT_NE(light, nullptr);
+    EXPECT_STREQ(light->GetName(), c.light);
+    EXPECT_FLOAT_EQ(light->GetIntensity(), 0.25f) << "found: the helper's intensity as it is";
+    helper->SetIntensity(0.5f);
+    EXPECT_FLOAT_EQ(light->GetIntensity(), 1500.0f);
+    const PVec3 at = light->GetOwnerObject()->GetPosition();
+    EXPECT_FLOAT_EQ(at.x, 11.0f);
+    EXPECT_FLOAT_EQ(at.y, 22.0f);
+    EXPECT_FLOAT_EQ(at.z, 33.0f);
+    character.FinalCleanup();
+    level->FinalCleanup();
+    delete level;
+  }
+
+  // No light of that name: the helper keeps its intensity and touches nothing.
+  PLevel* level = PLevel::Create("dark");
+  HelperCharacter character;
+  PObject* root = PObject::CreateNamed("flash3");
+  character.AddChild(root);
+  character.root = root;
+  PLightAniHelper* helper = CreatePLightAniHelper("flashLight");
+  helper->SetLightName("bolt");
+  character.AddChild(helper);
+  helper->PreInitOnce(&character);
+  EXPECT_EQ(helper->GetLight(), nullptr);
+  helper->SetIntensity(0.75f);
+  EXPECT_FLOAT_EQ(helper->GetIntensity(), 0.75f);
+  character.FinalCleanup();
+  level->FinalCleanup();
+  delete level;
 }
 
 }  // namespace
