@@ -33,7 +33,9 @@
 #include "engine/PEventTypes.h"
 #include "gfx/PMaterial.h"
 #include "gfx/PRenderPass.h"
+#include "gfx/camera/PCamera.h"
 #include "gfx/queues/PRenderQueueContainer.h"
+#include "gfx/targets/PRenderTarget.h"
 #include "render/device/DeviceState.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
@@ -91,6 +93,10 @@ struct SFeatures {
   int lampsLeft = -1;        // lamp characters left in the level then
   bool decalQueued = false;  // the level's decal queue held the stain
   bool mirrorSet = false;    // the mirror's glass had become a mirror
+  // a canvas target held the canvas's material and the rig's camera, and had a picture to
+  // show on a screen in view
+  bool canvasBound = false;
+  bool canvasShown = false;
 };
 
 struct SRun {
@@ -122,6 +128,21 @@ void WatchFeatures() {
     }
   }
   f.decalQueued = f.decalQueued || level->GetRenderQueueContainer()->GetDecalQueue().HasShapes();
+  for (PNode* node : level->GetRenderTargets()) {
+    auto* canvas = dynamic_cast<PCanvasRenderTarget*>(node);
+    if (canvas == nullptr || canvas->GetCamera() == nullptr) {
+      continue;
+    }
+    bool screen = false;
+    for (PMaterial* material : canvas->GetMaterials()) {
+      screen = screen || std::strcmp(material->GetName(), citygen::kCanvasMaterial) == 0;
+    }
+    const std::string camera = std::string(citygen::kCanvasCamera) + "Shape";
+    if (screen && camera == canvas->GetCamera()->GetName()) {
+      f.canvasBound = true;
+      f.canvasShown = f.canvasShown || (canvas->GetRaster() != nullptr && canvas->IsNeeded());
+    }
+  }
   if (PCharacter* mirror = list->GetCharacterByName(citygen::kMirrorModel)) {
     PMaterial* glass = mirror->GetMaterialByName(citygen::kMirrorMaterial);
     f.mirrorSet = f.mirrorSet || (glass != nullptr && glass->GetMirror() != 0);
@@ -278,6 +299,8 @@ TEST(CityReactsRunTest, TheBlastPushesTheCratesBreaksTheFenceAndIsHeardOverTheMu
   EXPECT_TRUE(g_run.features.decalQueued) << "the stain was queued as a decal";
   EXPECT_TRUE(g_run.features.mirrorSet) << "the mirror's glass became a mirror";
   EXPECT_GT(g_RenderPass.renderedTargets, 0) << "the mirror was rendered";
+  EXPECT_TRUE(g_run.features.canvasBound) << "the canvas shows the rig's camera";
+  EXPECT_TRUE(g_run.features.canvasShown) << "its picture, on a screen in view";
   EXPECT_NE(g_DeviceState.shadowMapRendered, 0) << "the sun's shadow map was rendered";
 
   // The city's level recorded its play, kept in the save folder when it ended: the range from

@@ -239,6 +239,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   models.push_back(citygen::kMirrorModel);
   expected.insert(level + "characters/textures/" + citygen::kMirrorMaterial + ".dds");
   expected.insert(level + "characters/" + citygen::kMirrorModel + ".xml");
+  // The canvas, packed with its material, and its camera's rig.
+  expected.insert(level + "characters/" + citygen::kCanvasModel + ".pcb");
+  models.push_back(citygen::kCanvasCameraRig);
   for (const char* script : {citygen::kMirrorStarterClass, citygen::kShadowStarterClass}) {
     expected.insert(std::string("Data/startupScripts/") + script + ".py");
   }

@@ -51,6 +51,7 @@
 #include "scene/nodes/PObject.h"
 #include "scene/world/PLevelContents.h"
 #include "scene/world/PWorld.h"
+#include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/TestCityLoad.h"
@@ -214,9 +215,12 @@ TEST_P(TestCityLoadTest, LoadsThroughTheLevelWithEveryFileFound) {
   PGroup* buildings = level->GetLayerByName(citygen::kBuildingsLayer);
   ASSERT_NE(buildings, nullptr);
   const std::vector<citygen::SBuilding> plan = citygen::GetBuildings();
-  // The buildings and the explosion's spot.
-  ASSERT_EQ(buildings->GetObjectCount(), int(plan.size()) + 1);
+  // The buildings, the explosion's spot, the canvas and its camera's rig.
+  ASSERT_EQ(buildings->GetObjectCount(), int(plan.size()) + 3);
   EXPECT_NE(buildings->GetObjectByName(citygen::kBlastSpot), nullptr);
+  for (const char* model : {citygen::kCanvasModel, citygen::kCanvasCameraRig}) {
+    EXPECT_NE(buildings->GetObjectByName(citygen::GetCharRefName(model).c_str()), nullptr) << model;
+  }
   EXPECT_GE(plan.size(), 6u);
   EXPECT_LE(plan.size(), 12u);
 
@@ -557,7 +561,7 @@ TEST_F(TestCityTest, ACityOfAnotherSizeLoadsWithItsBlocksBuildingsCarsAndWalkers
   PLevel* level = m_level;
   PGroup* buildings = level->GetLayerByName(citygen::kBuildingsLayer);
   ASSERT_NE(buildings, nullptr);
-  EXPECT_EQ(buildings->GetObjectCount(), int(plan.size()) + 1);
+  EXPECT_EQ(buildings->GetObjectCount(), int(plan.size()) + 3);
   auto* world = dynamic_cast<PWorld*>(level->GetWorld());
   ASSERT_NE(world, nullptr);
   EXPECT_EQ(RpWorld::GetNumWorldSectors(world->GetRpWorld()), 9 * 9);

@@ -49,6 +49,27 @@ inline PVec3 GetMirrorPosition() {
   return PVec3{park.x + 9.0f, 0.0f, park.z - 9.0f};
 }
 
+// The canvas: a screen on a post facing the level's camera, packed with its engine material
+// "cityCanvasScreen", whose canvas camera name makes it show what the camera object
+// "cityCanvasCamera" sees (from above the park, looking at the blast); both stand in the
+// buildings layer.
+inline constexpr const char* kCanvasModel = "cityCanvas";
+inline constexpr const char* kCanvasPanel = "canvasScreen";
+inline constexpr const char* kCanvasMaterial = "cityCanvasScreen";
+inline constexpr const char* kCanvasCamera = "cityCanvasCamera";
+// The model whose scene file holds that camera, placed by the layer before the canvas.
+inline constexpr const char* kCanvasCameraRig = "cityCanvasCameraRig";
+inline constexpr float kCanvasHalfWidth = 2.4f;
+inline constexpr float kCanvasHalfHeight = 1.5f;
+inline PVec3 GetCanvasPosition() {
+  const PVec3 park = GetSignPosition();
+  return PVec3{park.x - 9.0f, 0.0f, park.z - 9.0f};
+}
+inline PVec3 GetCanvasCameraPosition() {
+  const PVec3 park = GetSignPosition();
+  return PVec3{park.x + 14.0f, 16.0f, park.z - 14.0f};
+}
+
 // The behaviour of the buildings layer whose script class lets the sun cast the shadow map.
 inline constexpr const char* kShadowStarter = "citySunShadow";
 inline constexpr const char* kShadowStarterClass = "CitySunShadow";

@@ -1244,7 +1244,11 @@ bool WriteEditorPieceModels(const std::string& folder) {
   return ok;
 }
 
-// The lamp (a post with its cap, no body), the stain and the mirror with its companion.
+// The canvas, packed with its material, and its camera's rig (below).
+bool WriteCanvasModel(const std::string& folder);
+
+// The lamp (a post with its cap, no body), the stain, the mirror with its companion and the
+// canvas.
 bool WriteFeatureModels(const std::string& folder) {
   const unsigned char iron[3] = {60, 64, 70};
   const std::string post = std::string(kLampModel) + "_post";
@@ -1276,6 +1280,7 @@ bool WriteFeatureModels(const std::string& folder) {
                   {{kMirrorMaterial, SolidImage(glass)}},
                   SModelPart{"Mesh", kMirrorPanel, PVec3{0.0f, kMirrorHalfHeight, 0.0f}}) &&
        ok;
+  ok = WriteCanvasModel(folder) && ok;
   return WriteMirrorEntities(folder) && ok;
 }
 
@@ -1392,6 +1397,24 @@ void AddShadowNodes(PLayer* layer) {
   auto* starter = PBehaviour::CreateNamed(kShadowStarter);
   starter->SetScriptClassName(kShadowStarterClass);
   layer->AddChild(starter);
+}
+
+// The canvas's camera rig (its camera looks at the blast), then the canvas, whose screen
+// (facing +z in the model) is turned to the level's camera. The canvas finds its camera as its
+// character is set up, so the rig's character comes first.
+void AddCanvas(PLayer* layer) {
+  POCharRef* rig = POCharRef::CreateNamed(GetCharRefName(kCanvasCameraRig).c_str());
+  rig->CreateFrame();
+  rig->SetCharFileName(kCanvasCameraRig);
+  rig->SetPosition(GetCanvasCameraPosition());
+  layer->AddChild(rig);
+  POCharRef* canvas = POCharRef::CreateNamed(GetCharRefName(kCanvasModel).c_str());
+  canvas->CreateFrame();
+  canvas->SetCharFileName(kCanvasModel);
+  canvas->SetPosition(GetCanvasPosition());
+  constexpr float kTurn = 3.92699082f;  // 225 degrees about y
+  canvas->SetQuaternion(PQuat{0.0f, std::sin(kTurn * 0.5f), 0.0f, std::cos(kTurn * 0.5f)});
+  layer->AddChild(canvas);
 }
 
 // The script classes: the sun's shadow once the layer is set up, the mirror once its
@@ -2211,6 +2234,43 @@ bool SaveNamedCharacter(const std::string& folder, const char* name, RpClump* cl
   character->FinalCleanup();
   delete character;
   return ok;
+}
+
+// The canvas's camera rig: a bare model whose scene file holds the camera object
+// "cityCanvasCamera", turned as the level's camera is (its +z away from what it looks at),
+// looking from the rig at the blast.
+void WriteCanvasCamera(PTokenWriter& w) {
+  const PVec3 eye = GetCanvasCameraPosition();
+  const PVec3 target = GetBlastPosition();
+  PVec3 axis;
+  float angle = 0.0f;
+  LookRotation(PVec3{0.0f, 0.0f, 0.0f}, PVec3{eye.x - target.x, eye.y - target.y, eye.z - target.z},
+               axis, angle);
+  w.Begin("Transform", kCanvasCamera);
+  w.Field("rotation").Rotation(axis, angle);
+  w.Field("shape").Begin("Camera", (std::string(kCanvasCamera) + "Shape").c_str());
+  w.Field("focalLength").Float(24.0f);
+  w.End();
+  w.End();
+}
+
+bool WriteCanvasModel(const std::string& folder) {
+  const std::vector<SModelMaterial> none;
+  const std::vector<SFramePart> centre = {
+      {"rigCentre", -1, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt}};
+  bool ok = SaveModel(folder, kCanvasCameraRig,
+                      PartsClump(kCanvasCameraRig, centre, kLitModelFlags, none), none, {},
+                      &WriteCanvasCamera);
+  RwFrame* root = nullptr;
+  RpClump* clump = NamedClump(kCanvasModel, &root);
+  RwFrame* post = NamedFrame(root, "canvasPost", PVec3{0.0f, 0.0f, 0.0f});
+  AddAtomic(post, "canvasPostShape", "Mesh", RectQuad(0.1f, 1.0f), kMirrorMaterial);
+  RwFrame* screen = NamedFrame(root, kCanvasPanel, PVec3{0.0f, 1.0f + kCanvasHalfHeight, 0.0f});
+  AddAtomic(screen, (std::string(kCanvasPanel) + "Shape").c_str(), "Mesh",
+            RectQuad(kCanvasHalfWidth, kCanvasHalfHeight), kMirrorMaterial, kCanvasMaterial);
+  PMaterial* material = CreatePMaterial(kCanvasMaterial);
+  material->SetCanvasCameraName(kCanvasCamera);
+  return SaveNamedCharacter(folder, kCanvasModel, clump, {}, {material}) && ok;
 }
 
 // A button style of that size: a state switch with one look per state ("disabled" left out:
@@ -4416,6 +4476,7 @@ bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
   PLayer* buildings = PlacedLayer(kBuildingsLayer, placements);
   AddBlastNodes(buildings, mission);
   AddShadowNodes(buildings);
+  AddCanvas(buildings);
   ok = WriteLayerFiles(folder, buildings, &entities) && ok;
   if (!mission) {
     ok = WriteBlastScript(dataRoot) && ok;
