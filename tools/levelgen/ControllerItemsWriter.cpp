@@ -199,12 +199,7 @@ bool AddControllerItems(const std::string& folder, PLayer* layer) {
   auto* magnet = PPxTouchMagnet::CreateNamed("pxTouchMagnet");
   magnet->m_magnetActorName = PUFOBallController::kBallName;
   const SUFOItem ufoItems[] = {
-      {kUFOBallItem,
-       "ufoBall",
-       PActionItem::kUFOBall,
-       PUFOBallController::CreateNamed("ufoBallController"),
-       {},
-       {120, 125, 135}},
+      {kUFOBallItem, "ufoBall", PActionItem::kUFOBall, nullptr, {}, {120, 125, 135}},
       {kUFOMagnetItem,
        "ufoMagnet",
        PActionItem::kUFOMagnet,
@@ -228,6 +223,11 @@ bool AddControllerItems(const std::string& folder, PLayer* layer) {
   bool ok = WriteCraneModel(folder);
   for (const SUFOItem& each : ufoItems) {
     ok = WriteUFOItemModel(folder, each, each.type == PActionItem::kUFODebrisEater) && ok;
+    // The inventory keeps one template a type, and the rolling ball's template holds the UFO
+    // ball's type: the UFO ball's model is written, its item left out of the layer.
+    if (each.controller == nullptr) {
+      continue;
+    }
     POCharRef* charRef = POCharRef::CreateNamed(each.model);
     charRef->CreateFrame();
     charRef->SetCharFileName(each.model);
