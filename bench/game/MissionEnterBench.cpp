@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "core/PDataPaths.h"
@@ -27,20 +26,11 @@
 #include "scene/import/SceneImportEntry.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/world/SceneWorldEntry.h"
-#include "services/save/SaveFolder.h"
 #include "support/LevelInstalls.h"
-#include "support/PackFolder.h"
+#include "support/MissionFolder.h"
 #include "support/Ratio.h"
-#include "tools/levelgen/TestCityWriter.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The configuration lists the game state reads, as the game ships them.
-constexpr const char* kLists[] = {"campaigns",    "missions_northshore", "missions_old",
-                                  "levelinfos",   "scoreParams",         "unlockables",
-                                  "achievements", "spacebuckStore"};
 
 struct Game {
   POstrelGameState* state = nullptr;
@@ -52,24 +42,13 @@ Game& TheGame() {
     RegisterAllTypes();
     GameMasterEntry().registerClasses();
     benchsupport::InstallLevelServices();
-    // The data folder sits two below the pack folder, so that the lists' sources
-    // ("../media/config" of the folder that holds it) stay inside the pack folder.
-    const std::string folder = benchsupport::MakePackFolder("mission");
-    const std::string root = folder + "/game/data/";
     RwTexDictionaryStart();
-    if (!citygen::WriteTestCity(root) || !citygen::WriteMissionLevel(root)) {
+    const std::string root = benchsupport::WriteMissionFolder(
+        "mission", {"campaigns", "missions_northshore", "missions_old", "levelinfos", "scoreParams",
+                    "unlockables", "achievements", "spacebuckStore"});
+    if (root.empty()) {
       std::abort();
     }
-    fs::create_directories(folder + "/media/config");
-    for (const char* list : kLists) {
-      std::error_code error;
-      fs::copy_file(std::string(KORVANTA_CONTENT_DIR) + "/media/config/" + list + ".xml",
-                    folder + "/media/config/" + list + ".xml", fs::copy_options::overwrite_existing,
-                    error);
-    }
-    const std::string saves = folder + "/saves/";
-    fs::create_directories(saves);
-    std::snprintf(g_SaveFolderPath, sizeof g_SaveFolderPath, "%s", saves.c_str());
     SetDataRootPath(root.c_str());
     for (const SEntry* entry : {&SceneWorldEntry(), &SceneCharsEntry(), &SceneImportEntry(),
                                 &GameModuleEntry(), &GameFrontEndEntry(), &GameMasterEntry()}) {

@@ -13,6 +13,7 @@ namespace glcount {
 namespace {
 
 Counts g_counts;
+std::vector<Draw> g_draws;
 // State key -> the values last set for it.
 std::map<std::string, std::vector<uint64_t>> g_shadow;
 std::map<std::string, int64_t> g_redundantByKey;
@@ -71,6 +72,11 @@ void Observe(const char* name, const std::vector<uint64_t>& a) {
   const std::string n = name;
   if (n == "glDrawArrays" || n == "glDrawElements" || n == "glDrawRangeElements") {
     ++g_counts.draws;
+    const size_t countArg = n == "glDrawArrays" ? 2 : n == "glDrawElements" ? 1 : 3;
+    const auto bound =
+        g_shadow.find(Key("texture", GL_TEXTURE_2D) + "/" + std::to_string(uint64_t(GL_TEXTURE0)));
+    g_draws.push_back({a[0], int64_t(a[countArg]),
+                       bound != g_shadow.end() && !bound->second.empty() ? bound->second[0] : 0});
     // A draw with the colour array on leaves the current colour undefined.
     const auto colourArray = g_shadow.find(Key("array", GL_COLOR_ARRAY) + "/0");
     if (colourArray == g_shadow.end() || colourArray->second[0] != 0) {
@@ -164,6 +170,7 @@ void* Loader(const char* name) {
 void Reset() {
   g_counts = Counts{};
   g_redundantByKey.clear();
+  g_draws.clear();
 }
 
 void Forget() {
@@ -175,5 +182,7 @@ void Forget() {
 const std::map<std::string, int64_t>& RedundantByState() { return g_redundantByKey; }
 
 const Counts& Get() { return g_counts; }
+
+const std::vector<Draw>& Draws() { return g_draws; }
 
 }  // namespace glcount
