@@ -481,11 +481,16 @@ void POstrelModelCharacter::FrameMove(float dt) {
     return;
   }
   PModelCharacter::FrameMove(dt);
+  // The state first: the char ref is looked up only by the states that move it.
+  const int state = GetStateIndex();
+  if (state != MODEL_FADE_OUT && state != MODEL_DEAD) {
+    return;
+  }
   POCharRef* charRef = GetCharRef();
   if (charRef == nullptr) {
     return;
   }
-  if (GetStateIndex() == MODEL_FADE_OUT) {
+  if (state == MODEL_FADE_OUT) {
     float f = charRef->GetFadeAwayFactor();
     if (f < 1.0f) {
       f += kFadeRate * dt;
@@ -496,15 +501,13 @@ void POstrelModelCharacter::FrameMove(float dt) {
         charRef->SetFadeAwayFactor(f);
       }
     }
-  } else if (GetStateIndex() == MODEL_DEAD) {
-    if (PPxActor* body = m_dynamicActor.Get()) {
-      PMatrix matrix = body->GetWorldMatrix();
-      PVec3 offset;
-      Vec3TransformVector(offset, m_bodyOffset, matrix);
-      const PVec3 at = matrix.GetPos();
-      matrix.GetPos() = PVec3{at.x - offset.x, at.y - offset.y, at.z - offset.z};
-      SetCharRefTransform(matrix);
-    }
+  } else if (PPxActor* body = m_dynamicActor.Get()) {
+    PMatrix matrix = body->GetWorldMatrix();
+    PVec3 offset;
+    Vec3TransformVector(offset, m_bodyOffset, matrix);
+    const PVec3 at = matrix.GetPos();
+    matrix.GetPos() = PVec3{at.x - offset.x, at.y - offset.y, at.z - offset.z};
+    SetCharRefTransform(matrix);
   }
 }
 
@@ -668,7 +671,8 @@ void PPedestrian::ResetPhysicsState() {
   SetStateIndex(MODEL_ALIVE);
 }
 
-PWalkableBox* PPedestrian::ChooseWalkableBox(const std::vector<PWalkableBox*>& candidates) {
+PWalkableBox* PPedestrian::ChooseWalkableBox(const std::vector<PWalkableBox*>& candidates,
+                                             PWalkableBox* last) {
   POCharRef* charRef = GetCharRef();
   PBoundingBox* own = charRef != nullptr ? charRef->GetWorldBoundingBox() : nullptr;
   if (own == nullptr) {
@@ -676,25 +680,31 @@ PWalkableBox* PPedestrian::ChooseWalkableBox(const std::vector<PWalkableBox*>& c
   }
   // Two passes over the candidates instead of lists: the count of the overlapping and of the
   // free ones, then the drawn one.
+  const auto visit = [&](auto&& each) {
+    for (PWalkableBox* box : candidates) {
+      if (each(box)) {
+        return box;
+      }
+    }
+    return last != nullptr && each(last) ? last : nullptr;
+  };
   int overlapping = 0;
   int free = 0;
-  for (PWalkableBox* box : candidates) {
+  visit([&](PWalkableBox* box) {
     if (box->GetBounds().Intersects(*own)) {
       ++overlapping;
       free += box->HasRoom();
     }
-  }
+    return false;
+  });
   if (overlapping == 0) {
     return nullptr;
   }
   const bool anyFree = free > 0;
   int pick = RandomInt(0, anyFree ? free : overlapping);
-  for (PWalkableBox* box : candidates) {
-    if (box->GetBounds().Intersects(*own) && (!anyFree || box->HasRoom()) && pick-- == 0) {
-      return box;
-    }
-  }
-  return nullptr;
+  return visit([&](PWalkableBox* box) {
+    return box->GetBounds().Intersects(*own) && (!anyFree || box->HasRoom()) && pick-- == 0;
+  });
 }
 
 void PPedestrian::SetWalkableBox(PWalkableBox* box) {
@@ -768,9 +778,7 @@ void PPedestrian::UpdateWalking(float dt) {
   PPxModelController* controller = GetPhysicsController();
   const bool pathing = controller != nullptr && controller->IsPathing();
   if (m_box != nullptr && !pathing) {
-    m_candidates.assign(m_box->GetLinks().begin(), m_box->GetLinks().end());
-    m_candidates.push_back(m_box);
-    PWalkableBox* next = ChooseWalkableBox(m_candidates);
+    PWalkableBox* next = ChooseWalkableBox(m_box->GetLinks(), m_box);
     if (next != nullptr && next != m_box) {
       SetWalkableBox(next);
     }

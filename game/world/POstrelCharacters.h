@@ -208,8 +208,10 @@ class PPedestrian : public POstrelModelCharacter {
   void Stun() override { SetStateIndex(DIZZY); }
   void ResetPhysicsState() override;
 
-  // The candidates overlapping the pedestrian, a free one preferred; null when none.
-  PWalkableBox* ChooseWalkableBox(const std::vector<PWalkableBox*>& candidates);
+  // The candidates (and `last`, when given, after them) overlapping the pedestrian, a free one
+  // preferred; null when none.
+  PWalkableBox* ChooseWalkableBox(const std::vector<PWalkableBox*>& candidates,
+                                  PWalkableBox* last = nullptr);
   void SetWalkableBox(PWalkableBox* box);
   void WalkToRandomPoint();
   PWalkableBox* GetWalkableBox() const { return m_box; }
@@ -232,7 +234,6 @@ class PPedestrian : public POstrelModelCharacter {
   PWalkableBox* m_box = nullptr;
   float m_annoyance = kAnnoyance;
   const char* m_thought = "";
-  std::vector<PWalkableBox*> m_candidates;
 };
 
 // A character the player steers, kept within the mission's walkability bounds and pushed away

@@ -330,6 +330,7 @@ TEST_F(CharactersTest, PedestriansChooseOverlappingBoxesPreferringRoom) {
   EXPECT_EQ(roomy->GetPedestrianCount(), 1);
   second->SetWalkableBox(nullptr);
   EXPECT_EQ(roomy->GetPedestrianCount(), 0);
+  EXPECT_EQ(second->ChooseWalkableBox({full, far}, roomy), roomy) << "the box after the list";
 }
 
 // A pedestrian walks inside its box; blocked it is annoyed after half a second and angry
